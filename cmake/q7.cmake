@@ -1,0 +1,71 @@
+# Build rules shared by every component. The same sources build for the board
+# (Q7_TARGET) and for the host twin; only the seams differ (see sim/).
+
+set(Q7_ROOT ${CMAKE_SOURCE_DIR})
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Generic")
+  set(Q7_TARGET ON)
+else()
+  set(Q7_TARGET OFF)
+endif()
+
+set(Q7_SYSTEM_FLAGS
+  -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -fno-use-cxa-atexit -nostdinc -fno-stack-protector -Wall -Wextra -Wno-unused-parameter)
+if(Q7_TARGET)
+  list(APPEND Q7_SYSTEM_FLAGS -mcpu=arm926ej-s -marm -nostdlib)
+else()
+  # The twin's headers come first: they replace the board's register access.
+  list(APPEND Q7_SYSTEM_FLAGS -DQ7_HOST -include ${Q7_ROOT}/sim/include/host_names.h -fno-pie)
+endif()
+
+# Headers every system component sees, on the board and in the twin.
+set(Q7_SYSTEM_INCLUDES
+  ${Q7_ROOT}/include
+  ${Q7_ROOT}/libs/c/include
+  ${Q7_ROOT}/libs/c/include/sys-userspace/arch-arm
+  ${Q7_ROOT}/tasks/libq7/include)
+if(NOT Q7_TARGET)
+  list(PREPEND Q7_SYSTEM_INCLUDES ${Q7_ROOT}/sim/include)
+endif()
+
+# q7_library(name DIR <component root> SOURCES ... [INCLUDES ...])
+# A static library of system code. DIR is stripped from __FILE__ so BUG reports
+# name paths relative to the component (src/memory.cc).
+function(q7_library name)
+  cmake_parse_arguments(A "" "DIR" "SOURCES;INCLUDES" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${A_INCLUDES} ${Q7_SYSTEM_INCLUDES})
+  target_compile_options(${name} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:${Q7_SYSTEM_FLAGS}>
+    $<$<COMPILE_LANGUAGE:ASM>:-mcpu=arm926ej-s -marm>
+    -fmacro-prefix-map=${A_DIR}/=)
+endfunction()
+
+# q7_image(name SCRIPT <linker script> LIBS ... [PREV <image>] [BASE <phys>])
+# A board image: one RWX segment, 32 KiB aligned. Its physical base is BASE,
+# or the first 32 KiB boundary after the end of image PREV.
+function(q7_image name)
+  cmake_parse_arguments(A "" "SCRIPT;PREV;BASE" "LIBS" ${ARGN})
+  set(base_ld ${CMAKE_BINARY_DIR}/${name}.base.ld)
+  if(A_PREV)
+    add_custom_command(OUTPUT ${base_ld}
+      COMMAND ${Q7_ROOT}/tools/next-base $<TARGET_FILE:${A_PREV}> > ${base_ld}
+      DEPENDS ${A_PREV} ${Q7_ROOT}/tools/next-base
+      COMMENT "Placing ${name} after ${A_PREV}")
+  else()
+    file(WRITE ${base_ld} "physical_base = ${A_BASE};\n")
+  endif()
+  add_custom_target(${name}_base DEPENDS ${base_ld})
+  add_executable(${name} ${Q7_ROOT}/libs/c/crt/sys-userspace/arch-arm/crt0.S)
+  add_dependencies(${name} ${name}_base)
+  target_compile_options(${name} PRIVATE -mcpu=arm926ej-s -marm)
+  # Every library twice in a group: they call each other in both directions.
+  target_link_libraries(${name} PRIVATE
+    -Wl,--start-group ${A_LIBS} -Wl,--end-group gcc)
+  target_link_options(${name} PRIVATE
+    -mcpu=arm926ej-s -marm -nostdlib -nostartfiles -static
+    -Wl,-T,${base_ld} -Wl,-T,${A_SCRIPT} -Wl,-z,max-page-size=0x8000
+    -Wl,--no-warn-rwx-segments -Wl,-Map,${CMAKE_BINARY_DIR}/${name}.map)
+  set_target_properties(${name} PROPERTIES SUFFIX ".elf" LINK_DEPENDS "${A_SCRIPT};${base_ld}")
+endfunction()

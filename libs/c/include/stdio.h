@@ -1,0 +1,41 @@
+// Unbuffered console streams and the printf family.
+#pragma once
+
+#include <stdarg.h>
+#include <stddef.h>
+
+extern "C" {
+
+struct __file {
+	void *handle;
+	size_t (*read_fn)(void *data, long position, size_t count, void *handle);
+	size_t (*write_fn)(void *data, long position, size_t count, void *handle);
+	int (*close_fn)(void *handle);
+	long (*eof_fn)(void *handle);
+	unsigned char buffering_mode;
+	char *buffer;
+	unsigned char unget_pos;
+	long current_pos;
+	int eof;
+	int error;
+	char unget_stack[10];
+};
+typedef struct __file FILE;
+
+extern FILE __stdin, __stdout, __stderr;
+extern FILE *stdin, *stdout, *stderr;
+
+#define EOF (-1)
+
+int fputc(int c, FILE *stream);
+int printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+int vfprintf(FILE *stream, const char *format, va_list arg);
+int format_string(char *output, FILE *stream, bool stream_or_memory, size_t n,
+		  const char *fmt, va_list ap);
+
+// The console write path: every byte of stdout and stderr goes to the UART.
+size_t q7kdb_write(void *data, long position, size_t count, void *handle);
+int ser_out(int c);
+int __fputc(int c, FILE *stream);
+
+} // extern "C"

@@ -1,0 +1,96 @@
+// The host twin: a 32-bit host process that plays the kernel and the board
+// for the system's real code. The pager's address space is this process's
+// memory; physical memory is a memfd; every other space is a table of ARMv5
+// small-page descriptors held as data.
+#pragma once
+
+#include <q7/arch/arm/types.h>
+#include <q7/generic/physmem.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+constexpr u32 RAM_BYTES = 128u << 20;
+constexpr u32 PAGE = 4096;
+// The utcb address the twin gives every thread, as the board's kernel does.
+constexpr u32 UTCB_ADDRESS = 0xfe000000u;
+// The pager's window on physical memory.
+constexpr u32 WINDOW_BASE = 0xe0000000u;
+constexpr u32 WINDOW_END = 0xe8000000u;
+
+// A fresh board: zero RAM, nothing mapped, no tasks, no kernel data, an empty
+// console, the kernel interface page bound into the system-call vector, and
+// thread 0 (the pager) running. Maps the fixed addresses on first use and
+// exits with a clear message if one is taken.
+void reset();
+
+// Host pointer to physical address p (valid for the whole RAM).
+u8 *phys(u32 p);
+
+// Kernel data the next q7_kread calls copy out.
+void set_page_map(const page_bitmap &map);
+void set_bootdesc(const void *bytes, int size);
+void set_bootdesc_size(int size);	// what KDATA_BOOTDESC_SIZE reports, if it must differ
+void fail_kread(u32 request, int result);
+
+// Every kernel operation asked of the twin, in order.
+struct call {
+	std::string op;
+	std::vector<u32> args;
+	int result;
+};
+std::vector<call> &calls();
+std::vector<call> calls_named(const std::string &op);
+
+// The thread whose identity q7_getid reports and whose sends are recorded.
+void run_as(int tid);
+
+// Messages: queued for the pager's next receive (from TID_ANY).
+void post(int from, u32 tag, const u32 mr1_5[5]);
+size_t pending();
+struct sent_msg {
+	int from, to;
+	u32 mr[6];
+};
+std::vector<sent_msg> &sent();
+
+// Task spaces. A descriptor is (frame | AP bits | 2), 0 when nothing is mapped.
+u32 pte(int tid, u32 vaddr);
+struct thread_state {
+	int tid = -1, spid = -1;
+	u32 pc = 0, sp = 0;
+	int pager = -1;
+	bool running = false;
+	bool stopped = false;
+};
+const thread_state *thread(int tid);
+int thread_count();
+
+// The pager's one turn (handle_faults), run after a fault message is posted.
+void set_pager_turn(void (*turn)());
+
+// Scripted task accesses. A missing permission raises the fault message the
+// board would send and runs one pager turn; the access is retried, at most
+// `tries` times. Each returns true when the access finally succeeded.
+bool read(int tid, u32 vaddr, u8 *out, int tries = 4);
+bool write(int tid, u32 vaddr, u8 value, int tries = 4);
+bool fetch(int tid, u32 vaddr, u32 *out = nullptr, int tries = 4);
+int faults_raised();
+
+// The console: every byte the UART sent since reset.
+std::string console();
+// Hold the UART's transmit-full flag set for the next n status reads.
+void uart_hold_txff(int reads);
+
+} // namespace sim
+
+namespace sim {
+// The UART model's registers, for the driver's tests.
+u32 uart_reg(u32 offset);
+void uart_set_reg(u32 offset, u32 value);
+// Make the next UARTDR read return dr (bits 11..8: error flags), RXFE clear.
+void uart_receive(u32 dr);
+} // namespace sim

@@ -1,0 +1,441 @@
+// The twin's kernel: the ten operations behind the kernel interface page,
+// physical memory, the pager's space and the task spaces.
+#include <sim/sim.h>
+#include <sim/regs.h>
+
+#include <q7/api/kip.h>
+#include <q7/arch/arm/v5/mm.h>
+#include <q7lib/arch/syscalls.h>
+#include <q7lib/arch/message.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+
+namespace sim {
+void uart_reset();
+}
+
+namespace {
+
+struct message {
+	int from;
+	u32 mr[6];
+};
+
+struct space {
+	std::map<u32, u32> pt;	// virtual page number -> small-page descriptor
+};
+
+struct board {
+	int memfd = -1;
+	u8 *ram = nullptr;	// the twin's own view of all physical memory
+	page_bitmap page_map{};
+	std::vector<u8> bootdesc;
+	int bootdesc_size = 0;
+	std::map<u32, int> kread_fail;
+	std::vector<sim::call> calls;
+	std::deque<message> queue;
+	std::vector<sim::sent_msg> sent;
+	std::map<int, sim::thread_state> threads;
+	std::map<int, space> spaces;
+	int next_tid = 1;
+	int current = 0;
+	void (*turn)() = nullptr;
+	int faults = 0;
+} B;
+
+bool mapped_fixed;
+
+[[noreturn]] void die(const char *what, u32 addr)
+{
+	fprintf(stderr, "twin: cannot map %s at 0x%08x: %s\n", what, addr, strerror(errno));
+	exit(2);
+}
+
+// Reserve [addr, addr+len) for the twin so no host allocation lands there.
+void reserve(u32 addr, u32 len, const char *what)
+{
+	void *p = mmap((void *)(uintptr_t)addr, len, PROT_NONE,
+		       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE | MAP_NORESERVE, -1, 0);
+	if (p == MAP_FAILED || p != (void *)(uintptr_t)addr)
+		die(what, addr);
+}
+
+// Put the reservation back over [addr, addr+len): unmapped for the pager.
+void unreserve_back(u32 addr, u32 len)
+{
+	mmap((void *)(uintptr_t)addr, len, PROT_NONE,
+	     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+}
+
+bool in_pager_space(u32 virt, u32 npages)
+{
+	u64 end = (u64)virt + (u64)npages * sim::PAGE;
+	if (virt >= sim::WINDOW_BASE && end <= sim::WINDOW_END)
+		return true;
+	return virt == sim::UTCB_ADDRESS && npages == 1;
+}
+
+int record(const char *op, std::initializer_list<u32> args, int result)
+{
+	B.calls.push_back({op, std::vector<u32>(args), result});
+	return result;
+}
+
+extern "C" {
+
+int twin_ipc(q7id_t to, q7id_t from, u32 tag)
+{
+	if (to != TID_NONE) {
+		sim::sent_msg m{B.current, to, {}};
+		memcpy(m.mr, __q7_ipc_regs, sizeof m.mr);
+		m.mr[0] = tag;
+		B.sent.push_back(m);
+	}
+	if (from != TID_NONE) {
+		if (B.queue.empty()) {
+			fprintf(stderr, "twin: thread %d waits for a message and none will come\n",
+				B.current);
+			abort();
+		}
+		message m = B.queue.front();
+		B.queue.pop_front();
+		memcpy(__q7_ipc_regs, m.mr, sizeof m.mr);
+	}
+	return record("ipc", {(u32)to, (u32)from, tag}, 0);
+}
+
+int twin_map(void *phys, void *virt, u32 npages, u32 flags, q7id_t tid)
+{
+	u32 p = (u32)(uintptr_t)phys, v = (u32)(uintptr_t)virt;
+	auto res = [&](int r) { return record("map", {p, v, npages, flags, (u32)tid}, r); };
+	if ((p | v) & 0xfff || npages == 0 || (u64)p + (u64)npages * sim::PAGE > sim::RAM_BYTES)
+		return res(-22);
+	if (p == 0)
+		return res(-22);	// frame 0 holds the kernel's vectors
+	if (flags != MAP_USR_RW && flags != MAP_USR_RO)
+		return res(-22);
+	if (tid == 0) {
+		if (!in_pager_space(v, npages))
+			return res(-22);
+		int prot = PROT_READ | (flags == MAP_USR_RW ? PROT_WRITE : 0);
+		void *r = mmap(virt, npages * sim::PAGE, prot, MAP_SHARED | MAP_FIXED, B.memfd, p);
+		return res(r == virt ? 0 : -12);
+	}
+	if (!B.threads.count(tid))
+		return res(-22);
+	if ((u64)v + (u64)npages * sim::PAGE > 0x100000000ull)
+		return res(-22);
+	u32 ap = flags == MAP_USR_RW ? PTE_AP_RW : PTE_AP_RO;
+	for (u32 i = 0; i < npages; i++)
+		B.spaces[tid].pt[(v >> 12) + i] = (p + i * sim::PAGE) | ap | PTE_SMALL_PAGE;
+	return res(0);
+}
+
+int twin_unmap(void *virt, u32 npages, q7id_t tid)
+{
+	u32 v = (u32)(uintptr_t)virt;
+	auto res = [&](int r) { return record("unmap", {v, npages, (u32)tid}, r); };
+	if (v & 0xfff)
+		return res(-22);
+	if (tid == 0) {
+		if (!in_pager_space(v, npages))
+			return res(-22);
+		unreserve_back(v, npages * sim::PAGE);
+		return res(0);
+	}
+	if (!B.threads.count(tid))
+		return res(-22);
+	for (u32 i = 0; i < npages; i++)
+		B.spaces[tid].pt.erase((v >> 12) + i);
+	return res(0);
+}
+
+int twin_kread(u32 request, void *buf)
+{
+	auto res = [&](int r) { return record("kread", {request}, r); };
+	if (B.kread_fail.count(request))
+		return res(B.kread_fail[request]);
+	switch (request) {
+	case KDATA_PAGE_MAP:
+		memcpy(buf, &B.page_map, sizeof B.page_map);
+		return res(0);
+	case KDATA_BOOTDESC_SIZE:
+		memcpy(buf, &B.bootdesc_size, sizeof(int));
+		return res(0);
+	case KDATA_BOOTDESC:
+		memcpy(buf, B.bootdesc.data(), B.bootdesc.size());
+		return res(0);
+	}
+	return res(-22);
+}
+
+int twin_getid(task_ids *ids)
+{
+	ids->tid = B.current;
+	ids->spid = B.current;
+	return 0;	// not recorded: every map helper calls it
+}
+
+unsigned int twin_thread_switch(u32 dest)
+{
+	return (unsigned)record("thread_switch", {dest}, 0);
+}
+
+int twin_thread_control(unsigned int action, task_ids *ids)
+{
+	auto res = [&](int r) { return record("thread_control", {action, (u32)ids->tid, (u32)ids->spid}, r); };
+	if (B.current != 0)
+		return res(-1);
+	switch (action) {
+	case THREAD_CREATE: {
+		int tid = B.next_tid++;
+		sim::thread_state t;
+		t.tid = t.spid = tid;
+		B.threads[tid] = t;
+		B.spaces[tid];
+		ids->tid = ids->spid = tid;
+		return res(0);
+	}
+	case THREAD_RUN:
+		if (!B.threads.count(ids->tid))
+			return res(-22);
+		B.threads[ids->tid].running = true;
+		return res(0);
+	case THREAD_STOP:
+		if (!B.threads.count(ids->tid))
+			return res(-22);
+		B.threads[ids->tid].running = false;
+		B.threads[ids->tid].stopped = true;
+		return res(0);
+	}
+	return res(-22);
+}
+
+int twin_exchange_registers(unsigned int pc, unsigned int sp, q7id_t pager, q7id_t tid)
+{
+	auto res = [&](int r) { return record("exchange_registers", {pc, sp, (u32)pager, (u32)tid}, r); };
+	if (B.current != 0 || !B.threads.count(tid))
+		return res(-22);
+	B.threads[tid].pc = pc;
+	B.threads[tid].sp = sp;
+	B.threads[tid].pager = pager;
+	return res(0);
+}
+
+int twin_kmem_grant(unsigned long pfn, int npages)
+{
+	auto res = [&](int r) { return record("kmem_grant", {(u32)pfn, (u32)npages}, r); };
+	if (pfn == 0 || npages <= 0 || (u64)(pfn + npages) * sim::PAGE > sim::RAM_BYTES)
+		return res(-22);
+	return res(0);
+}
+
+int twin_kmem_reclaim(unsigned long *pfn, int *npages)
+{
+	*pfn = 0;
+	*npages = 0;
+	return record("kmem_reclaim", {}, 0);
+}
+
+} // extern "C"
+
+void map_fixed_once()
+{
+	if (mapped_fixed)
+		return;
+	B.memfd = memfd_create("twin-ram", 0);
+	if (B.memfd < 0 || ftruncate(B.memfd, sim::RAM_BYTES) != 0)
+		die("physical memory", 0);
+	B.ram = (u8 *)mmap(nullptr, sim::RAM_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, B.memfd, 0);
+	if (B.ram == MAP_FAILED)
+		die("physical memory", 0);
+
+	void *k = mmap((void *)(uintptr_t)KIP_ADDRESS, sim::PAGE, PROT_READ | PROT_WRITE,
+		       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+	if (k != (void *)(uintptr_t)KIP_ADDRESS)
+		die("the kernel interface page", KIP_ADDRESS);
+	reserve(sim::WINDOW_BASE, sim::WINDOW_END - sim::WINDOW_BASE, "the physical-memory window");
+	reserve(sim::UTCB_ADDRESS, sim::PAGE, "the utcb page");
+	mapped_fixed = true;
+}
+
+} // namespace
+
+namespace sim {
+
+void reset()
+{
+	map_fixed_once();
+	// Zero all of RAM: dropping the file's pages keeps every mapping valid.
+	if (ftruncate(B.memfd, 0) != 0 || ftruncate(B.memfd, RAM_BYTES) != 0)
+		die("physical memory", 0);
+	unreserve_back(WINDOW_BASE, WINDOW_END - WINDOW_BASE);
+	unreserve_back(UTCB_ADDRESS, PAGE);
+
+	int fd = B.memfd;
+	u8 *ram = B.ram;
+	B = board{};
+	B.memfd = fd;
+	B.ram = ram;
+
+	struct kip *k = (struct kip *)(uintptr_t)KIP_ADDRESS;
+	memset(k, 0, PAGE);
+	k->ipc = (u32)(uintptr_t)twin_ipc;
+	k->map = (u32)(uintptr_t)twin_map;
+	k->unmap = (u32)(uintptr_t)twin_unmap;
+	k->kread = (u32)(uintptr_t)twin_kread;
+	k->getid = (u32)(uintptr_t)twin_getid;
+	k->thread_switch = (u32)(uintptr_t)twin_thread_switch;
+	k->thread_control = (u32)(uintptr_t)twin_thread_control;
+	k->exchange_registers = (u32)(uintptr_t)twin_exchange_registers;
+	k->kmem_grant = (u32)(uintptr_t)twin_kmem_grant;
+	k->kmem_reclaim = (u32)(uintptr_t)twin_kmem_reclaim;
+	*(u32 *)(uintptr_t)UTCB_REF_ADDRESS = UTCB_ADDRESS;
+	__q7_init();
+
+	memset(__q7_ipc_regs, 0, 6 * sizeof(u32));
+	uart_reset();
+}
+
+u8 *phys(u32 p)
+{
+	return B.ram + p;
+}
+
+void set_page_map(const page_bitmap &map) { B.page_map = map; }
+
+void set_bootdesc(const void *bytes, int size)
+{
+	B.bootdesc.assign((const u8 *)bytes, (const u8 *)bytes + size);
+	B.bootdesc_size = size;
+}
+
+void set_bootdesc_size(int size) { B.bootdesc_size = size; }
+void fail_kread(u32 request, int result) { B.kread_fail[request] = result; }
+
+std::vector<call> &calls() { return B.calls; }
+
+std::vector<call> calls_named(const std::string &op)
+{
+	std::vector<call> out;
+	for (auto &c : B.calls)
+		if (c.op == op)
+			out.push_back(c);
+	return out;
+}
+
+void run_as(int tid) { B.current = tid; }
+
+void post(int from, u32 tag, const u32 mr1_5[5])
+{
+	message m{from, {tag}};
+	for (int i = 0; i < 5; i++)
+		m.mr[i + 1] = mr1_5 ? mr1_5[i] : 0;
+	B.queue.push_back(m);
+}
+
+size_t pending() { return B.queue.size(); }
+std::vector<sent_msg> &sent() { return B.sent; }
+
+u32 pte(int tid, u32 vaddr)
+{
+	auto s = B.spaces.find(tid);
+	if (s == B.spaces.end())
+		return 0;
+	auto e = s->second.pt.find(vaddr >> 12);
+	return e == s->second.pt.end() ? 0 : e->second;
+}
+
+const thread_state *thread(int tid)
+{
+	auto t = B.threads.find(tid);
+	return t == B.threads.end() ? nullptr : &t->second;
+}
+
+int thread_count() { return (int)B.threads.size(); }
+void set_pager_turn(void (*turn)()) { B.turn = turn; }
+int faults_raised() { return B.faults; }
+
+namespace {
+
+enum access { READ, WRITE, FETCH };
+
+// Fault status values as an ARM926 reports them: translation fault (page)
+// when nothing is mapped, permission fault (page) otherwise.
+constexpr u32 FSR_TRANSLATION_PAGE = 0x7;
+constexpr u32 FSR_PERMISSION_PAGE = 0xf;
+
+bool allowed(u32 d, access a)
+{
+	u32 ap = d & PTE_AP_MASK;
+	if (a == WRITE)
+		return ap == PTE_AP_RW;
+	return ap == PTE_AP_RW || ap == PTE_AP_RO;
+}
+
+// Runs the access, raising faults until it is allowed or the tries run out.
+// Returns the descriptor that finally allowed it, or 0.
+u32 attempt(int tid, u32 vaddr, access a, int tries)
+{
+	for (int i = 0; i <= tries; i++) {
+		u32 d = pte(tid, vaddr);
+		if (allowed(d, a))
+			return d;
+		if (i == tries)
+			break;
+		const thread_state *t = thread(tid);
+		if (!t || t->stopped || !B.turn)
+			return 0;
+		u32 fsr = a == FETCH ? FSR_PREFETCH | FSR_TRANSLATION_PAGE
+				     : (d ? FSR_PERMISSION_PAGE : FSR_TRANSLATION_PAGE);
+		u32 pc = a == FETCH ? vaddr : t->pc;
+		u32 mr[5] = {pc, fsr, vaddr, (u32)tid, d};
+		post(tid, IPC_TAG_PAGE_FAULT, mr);
+		B.faults++;
+		int was = B.current;
+		B.current = 0;
+		B.turn();
+		B.current = was;
+	}
+	return 0;
+}
+
+} // namespace
+
+bool read(int tid, u32 vaddr, u8 *out, int tries)
+{
+	u32 d = attempt(tid, vaddr, READ, tries);
+	if (!d)
+		return false;
+	*out = *phys((d & PTE_FRAME_MASK) | (vaddr & 0xfff));
+	return true;
+}
+
+bool write(int tid, u32 vaddr, u8 value, int tries)
+{
+	u32 d = attempt(tid, vaddr, WRITE, tries);
+	if (!d)
+		return false;
+	*phys((d & PTE_FRAME_MASK) | (vaddr & 0xfff)) = value;
+	return true;
+}
+
+bool fetch(int tid, u32 vaddr, u32 *out, int tries)
+{
+	u32 d = attempt(tid, vaddr, FETCH, tries);
+	if (!d)
+		return false;
+	if (out)
+		memcpy(out, phys((d & PTE_FRAME_MASK) | (vaddr & 0xffc)), 4);
+	return true;
+}
+
+} // namespace sim

@@ -1,0 +1,32 @@
+/* The pager: linked at 0xe0000000, loaded at physical_base (0x208000). Its
+ * 4 KiB initial stack lies in init.stack, between the initialised and the
+ * zero-initialised data; the stack grows down from _end_init. */
+OUTPUT_ARCH(arm)
+ENTRY(_start)
+
+virtual_base = 0xe0000000;
+offset = virtual_base - physical_base;
+
+PHDRS
+{
+	image PT_LOAD FLAGS(7);
+}
+
+SECTIONS
+{
+	. = virtual_base;
+	_start_text = .;
+	.text : AT(physical_base) { *(.text.head) *(.text .text.*) } :image
+	.rodata : { *(.rodata .rodata.*) } :image
+	.ARM.exidx : { *(.ARM.exidx*) } :image
+	.data : { *(.data .data.*) } :image
+	.init.stack : ALIGN(8) {
+		_start_init = .;
+		*(init.stack)
+		_end_init = .;
+	} :image
+	__stack = _end_init;
+	.bss : { *(.bss .bss.*) *(COMMON) } :image
+	_end = .;
+	/DISCARD/ : { *(.comment) *(.ARM.attributes) *(.note*) }
+}
