@@ -1,6 +1,7 @@
 // The twin's board devices behind read32/write32: a PL011 UART0 model at the
-// user address the tasks use. It records every byte sent and can hold the
-// transmit-full flag set for a number of status reads.
+// user address the tasks use. It records every byte sent and every register
+// write in order, counts status reads, and can hold the transmit-full flag set
+// for a number of status reads.
 #include <sim/sim.h>
 
 #include <q7/lib/bug.h>
@@ -21,6 +22,8 @@ struct pl011_model {
 	int hold_txff;
 	u32 rx;		// next received UARTDR value; 0 with rx_valid false: RXFE set
 	bool rx_valid;
+	std::vector<sim::reg_write> writes;
+	int fr_reads;
 } U;
 
 } // namespace
@@ -33,6 +36,8 @@ void uart_reset()
 	memset(U.reg, 0, sizeof U.reg);
 	U.hold_txff = 0;
 	U.rx_valid = false;
+	U.writes.clear();
+	U.fr_reads = 0;
 }
 
 std::string console() { return U.tx; }
@@ -40,6 +45,9 @@ void uart_hold_txff(int reads) { U.hold_txff = reads; }
 
 u32 uart_reg(u32 offset) { return U.reg[offset / 4]; }
 void uart_set_reg(u32 offset, u32 v) { U.reg[offset / 4] = v; }
+const std::vector<reg_write> &uart_writes() { return U.writes; }
+int uart_fr_reads() { return U.fr_reads; }
+
 void uart_receive(u32 dr)
 {
 	U.rx = dr;
@@ -56,6 +64,7 @@ extern "C" u32 sim_read32(unsigned long addr)
 	}
 	u32 off = addr - UART;
 	if (off == UARTFR) {
+		U.fr_reads++;
 		u32 fr = U.rx_valid ? 0 : RXFE;
 		if (U.hold_txff > 0) {
 			U.hold_txff--;
@@ -78,6 +87,7 @@ extern "C" void sim_write32(unsigned long addr, u32 val)
 		abort();
 	}
 	u32 off = addr - UART;
+	U.writes.push_back({off, val});
 	if (off == UARTDR) {
 		U.tx.push_back((char)(val & 0xff));
 		return;

@@ -28,7 +28,7 @@ extern FILE *stdin, *stdout, *stderr;
 #define EOF (-1)
 
 int fputc(int c, FILE *stream);
-int printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+int printf(const char *format, ...) __attribute__((format(__printf__, 1, 2)));
 int vfprintf(FILE *stream, const char *format, va_list arg);
 int format_string(char *output, FILE *stream, bool stream_or_memory, size_t n,
 		  const char *fmt, va_list ap);

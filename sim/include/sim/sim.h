@@ -35,6 +35,9 @@ void set_page_map(const page_bitmap &map);
 void set_bootdesc(const void *bytes, int size);
 void set_bootdesc_size(int size);	// what KDATA_BOOTDESC_SIZE reports, if it must differ
 void fail_kread(u32 request, int result);
+// Make call number `nth` (0 = the next) of operation `op` ("thread_control",
+// "exchange_registers", ...) fail with `result`, doing nothing else.
+void fail_call(const std::string &op, int nth, int result);
 
 // Every kernel operation asked of the twin, in order.
 struct call {
@@ -93,4 +96,12 @@ u32 uart_reg(u32 offset);
 void uart_set_reg(u32 offset, u32 value);
 // Make the next UARTDR read return dr (bits 11..8: error flags), RXFE clear.
 void uart_receive(u32 dr);
+// Every register write since reset, in order (UARTDR included).
+struct reg_write {
+	u32 offset, value;
+	bool operator==(const reg_write &) const = default;
+};
+const std::vector<reg_write> &uart_writes();
+// How many times UARTFR was read since reset.
+int uart_fr_reads();
 } // namespace sim

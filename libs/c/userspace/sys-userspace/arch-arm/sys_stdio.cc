@@ -1,0 +1,39 @@
+// The standard streams and the console write path: stdout and stderr both go,
+// unbuffered, to the serial port.
+#include <stdio.h>
+
+namespace {
+
+// Unbuffered (mode 2), no buffer, nothing pushed back, at position 0.
+constexpr FILE standard_stream(size_t (*write_fn)(void *, long, size_t, void *))
+{
+	return {nullptr, nullptr, write_fn, nullptr, nullptr, 2, nullptr, 0, 0, 0, 0, {}};
+}
+
+} // namespace
+
+FILE __stdin = standard_stream(nullptr);
+FILE __stdout = standard_stream(q7kdb_write);
+FILE __stderr = standard_stream(q7kdb_write);
+
+FILE *stdin = &__stdin;
+FILE *stdout = &__stdout;
+FILE *stderr = &__stderr;
+
+// Cannot fail: the serial port waits for room instead.
+extern "C" size_t q7kdb_write(void *data, long position, size_t count, void *handle)
+{
+	const unsigned char *p = (const unsigned char *)data;
+	for (size_t i = 0; i < count; i++)
+		ser_out(p[i]);
+	return count;
+}
+
+// A terminal needs the carriage return after the line feed.
+extern "C" int ser_out(int c)
+{
+	__fputc(c, nullptr);
+	if (c == '\n')
+		__fputc('\r', nullptr);
+	return 0;
+}

@@ -1,0 +1,37 @@
+// The system's C runtime as host test code sees it: its own stdio.h and
+// string.h, in namespace q7c so that its FILE does not meet the host's, under
+// the host names the twin build gives them (q7c::q7c_printf, q7c::q7c_stdout).
+// C linkage ignores the namespace, so these name the runtime's symbols.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#pragma push_macro("stdin")
+#pragma push_macro("stdout")
+#pragma push_macro("stderr")
+#undef stdin
+#undef stdout
+#undef stderr
+#include <host_names.h>
+
+namespace q7c {
+#include "../../../libs/c/include/stdio.h"
+#include "../../../libs/c/include/string.h"
+}
+
+#undef printf
+#undef vfprintf
+#undef fputc
+#undef stdin
+#undef stdout
+#undef stderr
+#undef memset
+#undef memcpy
+#undef strlen
+#undef raise
+#pragma pop_macro("stdin")
+#pragma pop_macro("stdout")
+#pragma pop_macro("stderr")
