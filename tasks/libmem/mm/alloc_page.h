@@ -1,0 +1,46 @@
+// The physical page allocator: runs of contiguous 4096-byte pages from the
+// one range the pager owns, first fit from the top of the lowest free area
+// that is large enough. Its records live in memory caches built in pages of
+// that same range.
+#pragma once
+
+#include <memcache/memcache.h>
+#include <q7/arch/arm/types.h>
+#include <q7/lib/list.h>
+#include <stddef.h>
+
+// One run of pages, free or in use.
+struct page_area {
+	list_head list;		// 0x00: link in allocator.page_area_list
+	u32 used;		// 0x08: 0 free, 1 in use
+	u32 pfn;		// 0x0c: first page frame
+	u32 numpages;		// 0x10
+	mem_cache *cache;	// 0x14: the cache whose slot holds this record
+};
+static_assert(sizeof(page_area) == 24);
+static_assert(offsetof(page_area, cache) == 0x14);
+
+struct page_allocator {
+	list_head page_area_list;	// every area, ascending pfn
+	list_head dcache_list;		// caches of the records alloc_page works with
+	list_head ccache_list;		// caches of the records of data-cache pages
+	mem_cache *spare;		// a record cache in reserve, on no list
+};
+
+extern page_allocator allocator;
+
+void init_page_allocator(unsigned long start, unsigned long end);
+// Physical address of `quantity` contiguous pages now in use, 0 for none.
+// The pages are neither mapped nor cleared.
+void *alloc_page(int quantity);
+// Gives back a whole area by its first page: 0, or -1 when no area in use
+// starts at paddr.
+int free_page(void *paddr);
+
+mem_cache *new_allocator_startup_cache(unsigned long *start);
+page_area *get_free_page_area(int quantity, page_allocator *p, list_head *cache_list);
+page_area *new_page_area(page_allocator *p, list_head *ccache);
+mem_cache *new_dcache(page_allocator *p);
+void *alloc_page_using_cache(page_allocator *p, list_head *c);
+int find_and_free_page_area(void *addr, page_allocator *p);
+page_area *merge_free_areas(page_area *before, page_area *after);

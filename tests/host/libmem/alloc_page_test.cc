@@ -1,0 +1,370 @@
+// The page allocator: start-up layout, first fit from the top, merging, and
+// the record caches it grows (new data caches, the spare).
+#include "fixture.h"
+
+#include <mm/alloc_page.h>
+#include <q7lib/arch/syscalls.h>
+
+using namespace libmem_test;
+using validate::area_view;
+using validate::to_virt;
+using validate::used_slots;
+
+namespace {
+
+mem_cache *startup_dcache() { return (mem_cache *)to_virt(S); }
+mem_cache *startup_ccache() { return (mem_cache *)to_virt(S + PAGE); }
+u32 pfn(u32 phys) { return phys >> 12; }
+u32 alloc(int pages) { return (u32)(uintptr_t)alloc_page(pages); }
+int release(u32 phys) { return free_page((void *)(uintptr_t)phys); }
+
+page_area *area_at(u32 phys)
+{
+	for (page_area &a : list_entries(&allocator.page_area_list, &page_area::list))
+		if (a.pfn == pfn(phys))
+			return &a;
+	return nullptr;
+}
+
+bool mapped(u32 phys)
+{
+	for (auto &c : sim::calls_named("map"))
+		if (c.args[0] == phys)
+			return true;
+	return false;
+}
+
+bool unmapped(u32 phys)
+{
+	for (auto &c : sim::calls_named("unmap"))
+		if (c.args[0] == phys + validate::WINDOW)
+			return true;
+	return false;
+}
+
+struct page_test : twin_test {
+	u32 end = 0;
+	void start(u32 pages)
+	{
+		end = end_of(pages);
+		init_page_allocator(S, end);
+	}
+	void expect_sound() { EXPECT_EQ(validate::page_allocator(S, end), ""); }
+	// One-page blocks from the top until the start-up data cache has `left`
+	// free slots: each such split takes one record.
+	void fill_dcache(int left)
+	{
+		while (mem_cache_total_empty(startup_dcache()) > left)
+			ASSERT_NE(alloc(1), 0u);
+	}
+	// Splits that each need a new data cache, whose page needs a record from
+	// ccache_list, until ccache_list is full.
+	void fill_ccache()
+	{
+		fill_dcache(0);
+		while (mem_cache_total_empty(startup_ccache()) > 0)
+			ASSERT_NE(alloc(1), 0u);
+	}
+};
+
+} // namespace
+
+TEST_F(page_test, startup_leaves_one_free_area_and_the_spare_at_the_top)
+{
+	start(64);
+	auto v = validate::page_areas();
+	ASSERT_EQ(v.size(), 2u);
+	EXPECT_EQ(v[0], (area_view{pfn(S) + 2, 61, 0}));
+	EXPECT_EQ(v[1], (area_view{pfn(end) - 1, 1, 1}));
+	EXPECT_EQ((void *)allocator.spare, to_virt(end - PAGE));
+	EXPECT_EQ(allocator.spare->total, 167);
+	EXPECT_EQ(allocator.spare->free, 167);
+	// Its own page, the free area, the spare's page.
+	EXPECT_EQ(used_slots(startup_dcache()), 3);
+	EXPECT_EQ(used_slots(startup_ccache()), 1);
+	EXPECT_EQ(area_at(end - PAGE)->cache, startup_dcache());
+
+	auto maps = sim::calls_named("map");
+	ASSERT_EQ(maps.size(), 3u);
+	const u32 pages[] = {S, S + PAGE, end - PAGE};
+	for (int i = 0; i < 3; i++)
+		EXPECT_EQ(maps[i].args, (std::vector<u32>{pages[i], pages[i] + validate::WINDOW, 1,
+							   MAP_USR_RW, 0}));
+	expect_sound();
+
+	EXPECT_EQ(alloc(1), end - 2 * PAGE);
+	EXPECT_EQ(alloc(1), end - 3 * PAGE);
+	expect_sound();
+}
+
+TEST_F(page_test, requests_that_cannot_be_met_change_nothing)
+{
+	start(64);
+	auto before = validate::page_areas();
+	size_t calls = sim::calls().size();
+	for (int q : {0, -1, -4096, 62})
+		EXPECT_EQ(alloc(q), 0u) << q;
+	EXPECT_EQ(validate::page_areas(), before);
+	EXPECT_EQ(sim::calls().size(), calls);
+	EXPECT_EQ(used_slots(startup_dcache()), 3);
+}
+
+TEST_F(page_test, exact_fit_hands_out_the_area_whole)
+{
+	start(64);
+	EXPECT_EQ(alloc(61), S + 2 * PAGE);
+	EXPECT_EQ(used_slots(startup_dcache()), 3);
+	auto v = validate::page_areas();
+	ASSERT_EQ(v.size(), 2u);
+	EXPECT_EQ(v[0], (area_view{pfn(S) + 2, 61, 1}));
+	EXPECT_EQ(alloc(1), 0u);
+	EXPECT_EQ(release(S + 2 * PAGE), 0);
+	EXPECT_EQ(validate::page_areas()[0], (area_view{pfn(S) + 2, 61, 0}));
+	expect_sound();
+}
+
+TEST_F(page_test, the_smallest_range_has_only_the_spare)
+{
+	start(3);
+	auto v = validate::page_areas();
+	ASSERT_EQ(v.size(), 1u);
+	EXPECT_EQ(v[0], (area_view{pfn(S) + 2, 1, 1}));
+	EXPECT_EQ(alloc(1), 0u);
+	expect_sound();
+}
+
+TEST_F(page_test, free_takes_back_only_the_first_page_of_a_block_in_use)
+{
+	start(64);
+	u32 block = alloc(2);
+	ASSERT_EQ(block, end - 3 * PAGE);
+	struct {
+		u32 addr;
+		int result;
+	} cases[] = {
+		{block + PAGE, -1},	// inside the block
+		{block + 1, -1},
+		{S, -1},		// a start-up cache page is never listed
+		{S + 2 * PAGE, -1},	// the free area
+		{end, -1},		// outside the range
+		{0, -1},
+		{block, 0},
+		{block, -1},		// already free
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.addr);
+		EXPECT_EQ(release(c.addr), c.result);
+		expect_sound();
+	}
+	// The freed block went back into the free area below it.
+	auto v = validate::page_areas();
+	ASSERT_EQ(v.size(), 2u);
+	EXPECT_EQ(v[0], (area_view{pfn(S) + 2, 61, 0}));
+}
+
+TEST_F(page_test, freeing_merges_with_each_free_neighbour)
+{
+	// Layout from the bottom: the free area, guard, pred, mid, succ, spare.
+	struct {
+		bool pred_free, succ_free;
+		u32 first_pages;	// pages of the free area that now holds mid
+		int records_back;	// records returned by freeing mid
+	} cases[] = {
+		{false, false, 1, 0},
+		{true, false, 2, 1},
+		{false, true, 2, 1},
+		{true, true, 3, 2},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.pred_free << c.succ_free);
+		sim::reset();
+		start(64);
+		u32 succ = alloc(1), mid = alloc(1), pred = alloc(1), guard = alloc(1);
+		ASSERT_EQ(guard, end - 5 * PAGE);
+		if (c.pred_free) {
+			ASSERT_EQ(release(pred), 0);
+		}
+		if (c.succ_free) {
+			ASSERT_EQ(release(succ), 0);
+		}
+		int used = used_slots(startup_dcache());
+		ASSERT_EQ(release(mid), 0);
+		EXPECT_EQ(used - used_slots(startup_dcache()), c.records_back);
+		page_area *merged = area_at(c.pred_free ? pred : mid);
+		ASSERT_NE(merged, nullptr);
+		EXPECT_EQ(merged->used, 0u);
+		EXPECT_EQ(merged->numpages, c.first_pages);
+		expect_sound();
+	}
+
+	// A block next to the big free area goes back into it.
+	sim::reset();
+	start(64);
+	u32 top = alloc(1), low = alloc(1);
+	ASSERT_EQ(release(low), 0);
+	EXPECT_EQ(validate::page_areas()[0], (area_view{pfn(S) + 2, 60, 0}));
+	ASSERT_EQ(release(top), 0);
+	EXPECT_EQ(validate::page_areas()[0], (area_view{pfn(S) + 2, 61, 0}));
+	EXPECT_EQ(used_slots(startup_dcache()), 3);
+	expect_sound();
+}
+
+TEST_F(page_test, split_with_a_full_data_cache_takes_a_cache_page_below_the_block)
+{
+	start(256);
+	fill_dcache(0);
+	u32 free_pages = validate::page_areas()[0].numpages;
+	u32 free_end = S + 2 * PAGE + free_pages * PAGE;
+
+	u32 block = alloc(2);
+	ASSERT_EQ(block, free_end - 2 * PAGE);
+	u32 cache_page = block - PAGE;
+	auto v = validate::page_areas();
+	EXPECT_EQ(v[0], (area_view{pfn(S) + 2, free_pages - 3, 0}));
+	EXPECT_EQ(v[1], (area_view{pfn(cache_page), 1, 1}));
+	EXPECT_EQ(v[2], (area_view{pfn(block), 2, 1}));
+	EXPECT_TRUE(mapped(cache_page));
+
+	// The block's record is the first slot of the new cache, which serves it
+	// alone and is on no list; the cache page's record is in ccache_list.
+	page_area *rec = area_at(block);
+	EXPECT_EQ((void *)rec->cache, to_virt(cache_page));
+	EXPECT_EQ((u32)(uintptr_t)rec, (u32)(uintptr_t)to_virt(cache_page) + 56);
+	EXPECT_EQ(rec->cache->list.next, &rec->cache->list);
+	EXPECT_EQ(area_at(cache_page)->cache, startup_ccache());
+	EXPECT_EQ(used_slots(startup_ccache()), 2);
+	expect_sound();
+
+	// Slots that come free in the start-up data cache are used first again:
+	// two neighbouring fillers freed give one record back.
+	ASSERT_EQ(release(end - 2 * PAGE), 0);
+	ASSERT_EQ(release(end - 3 * PAGE), 0);
+	EXPECT_EQ(mem_cache_total_empty(startup_dcache()), 1);
+	size_t maps = sim::calls_named("map").size();
+	EXPECT_NE(alloc(3), 0u);
+	EXPECT_EQ(sim::calls_named("map").size(), maps);
+	EXPECT_EQ(mem_cache_total_empty(startup_dcache()), 0);
+	expect_sound();
+}
+
+namespace {
+
+// A layout in which freeing `x` empties the data cache that holds x's record
+// and the cache's page then merges with the very area that absorbed x:
+//   low (2 pages, free) | u | hole (5, free) | fillers ...
+// x (3 pages) is cut from the top of the hole while the start-up data cache
+// is full; the first free area is `low`, so the new cache's page is low's
+// top page, below u. Freeing u joins it to the rest of the hole; freeing x
+// then merges x into that area, gives back the cache page, and the nested
+// free merges the page with low and with the area the outer free holds.
+struct nested_layout {
+	u32 low, u, x, cache_page;
+};
+
+nested_layout build_nested(page_test &t)
+{
+	nested_layout l{};
+	t.fill_dcache(2);
+	u32 hole = alloc(5);
+	u32 first = validate::page_areas()[0].numpages;
+	l.low = S + 2 * PAGE;
+	l.u = alloc(first - 2);
+	EXPECT_EQ(l.u, l.low + 2 * PAGE);
+	EXPECT_EQ(mem_cache_total_empty(startup_dcache()), 0);
+	EXPECT_EQ(release(hole), 0);
+
+	l.x = alloc(3);
+	EXPECT_EQ(l.x, hole + 2 * PAGE);
+	l.cache_page = l.low + PAGE;
+	EXPECT_EQ((void *)area_at(l.x)->cache, to_virt(l.cache_page));
+	return l;
+}
+
+} // namespace
+
+TEST_F(page_test, nested_free_of_an_emptied_cache_page_absorbing_the_outer_area)
+{
+	start(256);
+	nested_layout l = build_nested(*this);
+	expect_sound();
+	ASSERT_EQ(release(l.u), 0);
+	expect_sound();
+
+	ASSERT_EQ(release(l.x), 0);
+	EXPECT_TRUE(unmapped(l.cache_page));
+	auto v = validate::page_areas();
+	EXPECT_EQ(v[0], (area_view{pfn(l.low), (l.x + 3 * PAGE - l.low) / PAGE, 0}));
+	EXPECT_EQ(v[1].used, 1u);
+	expect_sound();
+
+	// The allocator carries on normally over the merged area.
+	EXPECT_EQ(alloc(4), l.x - PAGE);
+	expect_sound();
+}
+
+TEST_F(page_test, full_cache_page_caches_fall_back_on_the_spare)
+{
+	start(1024);
+	fill_ccache();
+	mem_cache *old_spare = allocator.spare;
+	expect_sound();
+
+	u32 block = alloc(1);
+	ASSERT_NE(block, 0u);
+	// The old spare heads ccache_list and holds the records of the two pages
+	// cut below the block: the new data cache, then the new spare.
+	EXPECT_EQ(allocator.ccache_list.next, &old_spare->list);
+	EXPECT_EQ(used_slots(old_spare), 2);
+	EXPECT_EQ((void *)area_at(block)->cache, to_virt(block - PAGE));
+	EXPECT_EQ((void *)allocator.spare, to_virt(block - 2 * PAGE));
+	EXPECT_EQ(allocator.spare->free, 167);
+	EXPECT_EQ(area_at(block - PAGE)->cache, old_spare);
+	EXPECT_EQ(area_at(block - 2 * PAGE)->cache, old_spare);
+	expect_sound();
+
+	// And the allocator keeps growing on it.
+	for (int i = 0; i < 40; i++)
+		ASSERT_NE(alloc(1 + i % 3), 0u);
+	EXPECT_EQ(used_slots(old_spare), 42);
+	expect_sound();
+}
+
+TEST_F(page_test, spare_without_two_free_slots_is_a_bug)
+{
+	start(1024);
+	fill_ccache();
+	while (mem_cache_total_empty(allocator.spare) > 1)
+		mem_cache_alloc(allocator.spare);
+	EXPECT_DEATH(alloc(1), "BUG in file: mm/alloc_page.cc function: new_dcache line: [0-9]+");
+}
+
+TEST_F(page_test, broken_invariants_are_bugs)
+{
+	const char *merge = "BUG in file: mm/alloc_page.cc function: merge_free_areas line: [0-9]+";
+	start(64);
+	u32 a = alloc(1), b = alloc(1), c = alloc(1);
+	ASSERT_EQ(release(b), 0);
+	page_area *free_b = area_at(b), *used_a = area_at(a), *used_c = area_at(c);
+	page_area *first = area_at(S + 2 * PAGE);
+	EXPECT_DEATH(merge_free_areas(first, free_b), merge);	// not neighbours
+	EXPECT_DEATH(merge_free_areas(free_b, used_a), merge);	// one in use
+	EXPECT_DEATH(merge_free_areas(used_c, free_b), merge);
+	EXPECT_DEATH(merge_free_areas(free_b, free_b), merge);	// the same record
+
+	for (u32 pages : {0u, 1u, 2u}) {
+		sim::reset();
+		EXPECT_DEATH(init_page_allocator(S, end_of(pages)),
+			     "BUG in file: mm/alloc_page.cc function: init_page_allocator line: [0-9]+");
+	}
+	EXPECT_DEATH(init_page_allocator(S, S - PAGE), "function: init_page_allocator");
+}
+
+TEST_F(page_test, cache_page_that_cannot_be_given_back_is_a_bug)
+{
+	start(256);
+	nested_layout l = build_nested(*this);
+	ASSERT_EQ(release(l.u), 0);
+	// Give the cache's page back behind the allocator's back.
+	ASSERT_EQ(release(l.cache_page), 0);
+	EXPECT_DEATH(release(l.x), "BUG in file: mm/alloc_page.cc function: merge_free_areas");
+}
