@@ -1,0 +1,74 @@
+// Physical and virtual layout of the board, and the ARMv5 two-level page
+// tables: one first-level table per address space, coarse second-level tables
+// of small pages for everything a task sees.
+#pragma once
+
+#include <q7/arch/arm/types.h>
+#include <q7/arch/arm/v5/mm.h>
+
+#define PAGE_SIZE	0x1000u
+#define PAGE_MASK	0xfffu
+#define SECTION_SHIFT	20
+#define SECTION_SIZE	(1u << SECTION_SHIFT)
+
+// Physical memory: 128 MB of RAM from 0, the devices above 0x10000000.
+#define RAM_SIZE	0x08000000u
+#define RAM_FRAMES	(RAM_SIZE / PAGE_SIZE)
+#define PHYS_DEVICES_0	0x10000000u	// system controller
+#define PHYS_DEVICES_1	0x10100000u	// VIC, SP804 timers, UART0
+
+// Virtual layout, the same in every space.
+#define USER_UART_VA	0x00500000u	// UART0 registers, user read-write, uncached
+#define DEVICE_WINDOW	0xe8000000u	// kernel-only view of the devices
+#define DEVICE_WINDOW_END 0xf0000000u
+#define DEVICE_VA(pa)	(DEVICE_WINDOW + ((pa) - PHYS_DEVICES_0))
+#define UTCB_VA		0xfe000000u	// every thread's utcb page, backed by its pager
+#define PAGER_BASE_VA	0xe0000000u	// where the pager's image is linked
+
+// Level-1 descriptors.
+#define L1_ENTRIES	4096
+#define L1_COARSE	0x11u	// coarse table, domain 0 (bit 4 should be one on this core)
+#define L1_SECTION	0x12u	// section, domain 0
+#define L1_AP_KERNEL	(1u << 10)	// privileged read-write, no user access
+#define L1_CACHED	0xcu	// write-back
+
+// Level-2 coarse tables: 256 small-page descriptors, 1 KiB each.
+#define L2_ENTRIES	256
+#define L2_SIZE		1024u
+#define L2_CACHED	0xcu
+#define L2_AP_KERNEL	0x550u	// every AP field 0b01: privileged only
+#define L2_AP_USER_RO	PTE_AP_RO	// 0b10: user read-only
+#define L2_AP_USER_RW	PTE_AP_RW	// 0b11: user read-write
+
+struct space {
+	u32 *l1;	// 16 KiB aligned first-level table
+};
+
+// Builds the kernel's part of every space (RAM, devices, UART and kip pages).
+void mm_init(u32 kip_phys);
+// Makes `s` a fresh space holding only the kernel's part; false when no table is left.
+bool space_create(space *s);
+// Loads the space into the MMU (turning it on the first time).
+void space_activate(const space *s);
+
+// Small-page mappings in a space. `ap` is L2_AP_USER_RO or L2_AP_USER_RW.
+// Returns false when no second-level table can be had.
+bool map_page(space *s, u32 va, u32 pa, u32 ap);
+void unmap_page(space *s, u32 va);
+// The small-page descriptor that maps `va`, 0 when none does.
+pte_t lookup_pte(const space *s, u32 va);
+// Whether the user may touch [va, va + len): both conditions are checked
+// against the descriptors, never by touching the memory.
+enum user_access { UA_READ, UA_WRITE };
+bool user_range_ok(const space *s, u32 va, u32 len, user_access how);
+
+// Virtual ranges the kernel keeps for itself in every space.
+bool va_range_is_user(u32 va, u32 npages);
+// Physical frames a task may be given: RAM the kernel does not own.
+bool pa_range_is_free_ram(u32 pa, u32 npages);
+
+// Memory the pager hands over for page tables.
+int mm_grant(u32 pfn, u32 npages);
+
+// End of the kernel image (linker symbol), first byte past its memory.
+extern "C" char __kernel_end[];

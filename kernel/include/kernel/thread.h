@@ -1,0 +1,59 @@
+// Threads, one per address space, and the rendezvous between them.
+#pragma once
+
+#include <kernel/arch.h>
+#include <kernel/mm.h>
+#include <q7/lib/list.h>
+
+#define MAX_THREADS	8
+#define PAGER_TID	0
+
+// Results of the kernel operations.
+#define E_PERM		(-1)	// only thread 0 may do that
+#define E_FAULT		(-14)	// a buffer the kernel must touch is not the caller's to touch
+#define E_INVAL		(-22)
+#define E_NOMEM		(-12)
+#define E_NOSYS		(-38)
+
+enum thread_state : u8 {
+	T_FREE,		// no such thread
+	T_CREATED,	// exists, not started yet
+	T_READY,
+	T_SENDING,	// waiting for its partner to take a message (or its pager a fault)
+	T_RECEIVING,
+	T_STOPPED,	// stopped for good
+};
+
+struct thread {
+	regs ctx;		// user registers while the thread is not running
+	s32 tid;
+	thread_state state;
+	bool started;		// exchange_registers gave it a pc and sp
+	bool fault_pending;	// its outgoing message is a fault record, not a send
+	s32 pager;		// where its faults go; TID_NONE for the pager itself
+	s32 send_to;		// partner of the send phase under way
+	s32 recv_from;		// partner of the receive phase to come, or TID_NONE
+	u32 msg[6];		// outgoing message registers 0..5
+	list_head senders;	// threads waiting to send to this one, oldest first
+	list_head send_link;	// this thread's place in its partner's senders
+	space as;
+};
+
+extern thread threads[MAX_THREADS];
+extern thread *current;
+
+// A thread by id; none for ids that were never handed out.
+thread *find_thread(s32 tid);
+// A new thread in a new space; none when threads or tables run out.
+thread *thread_create();
+void thread_stop(thread *t);
+
+// Send phase of ipc for `t` (registers already saved), then its receive
+// phase. Leaves the result in t->ctx.r[0] unless `t` has to wait.
+void ipc(thread *t, s32 to, s32 from);
+// Turns an abort of `t` into a message to its pager; `t` retries the
+// instruction at t->ctx.pc once the pager has taken it.
+void raise_fault(thread *t, u32 pc, u32 fsr, u32 far);
+
+// Picks who runs next. `rotate`: a task's time slice is over.
+thread *schedule(bool rotate);

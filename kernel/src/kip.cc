@@ -1,0 +1,63 @@
+// The kernel interface page, built entirely at compile time.
+#include <kernel/kip.h>
+#include <kernel/mm.h>
+
+namespace {
+
+constexpr u32 SVC = 0xef000000u;	// svc #imm24
+constexpr u32 BX_LR = 0xe12fff1eu;
+constexpr u32 MVN_R0_37 = 0xe3e00025u;	// r0 = -38: no such operation
+
+constexpr u32 entry_address(u32 n) { return KIP_ADDRESS + KIP_ENTRY_OFFSET + n * KIP_ENTRY_SIZE; }
+
+constexpr kip_page make_kip_page()
+{
+	kip_page p{};
+	p.k.magic = 0x4b503751u;	// "Q7PK"
+	p.k.api_version = 1;
+	p.k.kernel_tid = 0;
+	p.k.utcb_area_info = UTCB_VA;
+	p.k.kip_area_info = KIP_ADDRESS;
+	p.k.main_mem[0] = 0;
+	p.k.main_mem[1] = RAM_SIZE;
+	for (u32 n = 0; n < SYS_COUNT; n++) {
+		p.entry[n][0] = SVC | n;
+		p.entry[n][1] = BX_LR;
+	}
+	p.unbound[0] = MVN_R0_37;
+	p.unbound[1] = BX_LR;
+	const u32 unbound = entry_address(SYS_COUNT);
+	p.k.ipc = entry_address(SYS_IPC);
+	p.k.map = entry_address(SYS_MAP);
+	p.k.unmap = entry_address(SYS_UNMAP);
+	p.k.kread = entry_address(SYS_KREAD);
+	p.k.getid = entry_address(SYS_GETID);
+	p.k.thread_switch = entry_address(SYS_THREAD_SWITCH);
+	p.k.thread_control = entry_address(SYS_THREAD_CONTROL);
+	p.k.exchange_registers = entry_address(SYS_EXCHANGE_REGISTERS);
+	p.k.kmem_grant = entry_address(SYS_KMEM_GRANT);
+	p.k.kmem_reclaim = entry_address(SYS_KMEM_RECLAIM);
+	p.k.space_control = unbound;
+	p.k.processor_control = unbound;
+	p.k.system_clock = unbound;
+	p.k.schedule = unbound;
+	p.k.arch_syscall0 = unbound;
+	p.k.arch_syscall1 = unbound;
+	p.k.arch_syscall2 = unbound;
+	p.k.arch_syscall3 = unbound;
+	p.k.procdesc.internalfreq = 1000000;	// timer clock, Hz
+	// Every space has its utcb page at the same address.
+	p.utcb_ref = UTCB_VA;
+	return p;
+}
+
+} // namespace
+
+alignas(4096) constinit kip_page kip_page_data = make_kip_page();
+
+void kip_init()
+{
+	// As the tasks see them: inside the page at KIP_ADDRESS.
+	kip_page_data.k.kdesc_p = (kernel_desc *)(KIP_ADDRESS + offsetof(kip, kdesc));
+	kip_page_data.k.proc_desc_p = (proc_desc *)(KIP_ADDRESS + offsetof(kip, procdesc));
+}

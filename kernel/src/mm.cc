@@ -1,0 +1,225 @@
+// Page tables. Every space shares the kernel's part: RAM identity-mapped for
+// the kernel alone, the device window, the user UART page and the kip page.
+// The rest of a space is small pages in coarse tables, taken from a small
+// static pool and then from the memory the pager grants.
+#include <kernel/arch.h>
+#include <kernel/mm.h>
+
+namespace {
+
+constexpr u32 MAX_SPACES = 8;		// one per thread: the pager and up to seven tasks
+constexpr u32 STATIC_L2_TABLES = 32;	// enough for the pager's start-up until its grant
+constexpr u32 MAX_GRANTS = 8;
+
+constexpr u32 UART0_PHYS = PHYS_DEVICES_1 + 0xf1000;
+constexpr u32 UART_SECTION = USER_UART_VA >> SECTION_SHIFT;
+constexpr u32 KIP_SECTION = 0xff000000u >> SECTION_SHIFT;
+
+alignas(16384) u32 l1_pool[MAX_SPACES][L1_ENTRIES];
+u32 l1_used;
+
+// Shared second-level tables of the kernel's part.
+alignas(1024) u32 l2_uart[L2_ENTRIES];
+alignas(1024) u32 l2_kip[L2_ENTRIES];
+
+alignas(1024) u32 l2_static[STATIC_L2_TABLES][L2_ENTRIES];
+u32 l2_static_used;
+u32 *l2_free;	// granted tables, linked through their first word
+
+struct grant {
+	u32 start, end;	// physical byte range
+};
+grant grants[MAX_GRANTS];
+u32 ngrants;
+
+u32 *alloc_l2()
+{
+	u32 *t;
+	if (l2_free) {
+		t = l2_free;
+		l2_free = (u32 *)t[0];
+	} else if (l2_static_used < STATIC_L2_TABLES) {
+		t = l2_static[l2_static_used++];
+	} else {
+		return nullptr;
+	}
+	for (u32 i = 0; i < L2_ENTRIES; i++)
+		t[i] = 0;
+	return t;
+}
+
+void set_kernel_entries(u32 *l1)
+{
+	for (u32 i = 0; i < RAM_SIZE >> SECTION_SHIFT; i++)
+		l1[i] = (i << SECTION_SHIFT) | L1_AP_KERNEL | L1_CACHED | L1_SECTION;
+	l1[UART_SECTION] = (u32)l2_uart | L1_COARSE;
+	// Devices stay uncached: no C or B bit.
+	l1[DEVICE_WINDOW >> SECTION_SHIFT] = PHYS_DEVICES_0 | L1_AP_KERNEL | L1_SECTION;
+	l1[(DEVICE_WINDOW >> SECTION_SHIFT) + 1] = PHYS_DEVICES_1 | L1_AP_KERNEL | L1_SECTION;
+	l1[KIP_SECTION] = (u32)l2_kip | L1_COARSE;
+}
+
+// The coarse table behind `va`, or none: kernel sections and the shared
+// kernel tables are not the tasks' to change.
+u32 *user_l2(const space *s, u32 va)
+{
+	u32 idx = va >> SECTION_SHIFT;
+	u32 e = s->l1[idx];
+	if ((e & 3) != 1 || idx == UART_SECTION || idx == KIP_SECTION)
+		return nullptr;
+	return (u32 *)(e & ~(L2_SIZE - 1));
+}
+
+bool overlaps(u64 a0, u64 a1, u64 b0, u64 b1) { return a0 < b1 && b0 < a1; }
+
+bool overlaps_granted(u64 start, u64 end)
+{
+	for (u32 i = 0; i < ngrants; i++)
+		if (overlaps(start, end, grants[i].start, grants[i].end))
+			return true;
+	return false;
+}
+
+// Granted frames become page tables: no task may keep a mapping of them.
+void drop_user_mappings(u32 start, u32 end)
+{
+	for (u32 sp = 0; sp < l1_used; sp++) {
+		space s = {l1_pool[sp]};
+		for (u32 idx = 0; idx < L1_ENTRIES; idx++) {
+			u32 *l2 = user_l2(&s, idx << SECTION_SHIFT);
+			if (!l2)
+				continue;
+			for (u32 i = 0; i < L2_ENTRIES; i++)
+				if (l2[i] && (l2[i] & PTE_FRAME_MASK) >= start && (l2[i] & PTE_FRAME_MASK) < end)
+					l2[i] = 0;
+		}
+	}
+}
+
+} // namespace
+
+void mm_init(u32 kip_phys)
+{
+	l2_uart[0] = UART0_PHYS | L2_AP_USER_RW | PTE_SMALL_PAGE;
+	// The rest of the UART's megabyte stays the kernel's RAM.
+	for (u32 i = 1; i < L2_ENTRIES; i++)
+		l2_uart[i] = (USER_UART_VA + i * PAGE_SIZE) | L2_AP_KERNEL | L2_CACHED | PTE_SMALL_PAGE;
+	l2_kip[0] = kip_phys | L2_AP_USER_RO | L2_CACHED | PTE_SMALL_PAGE;
+}
+
+bool space_create(space *s)
+{
+	if (l1_used == MAX_SPACES)
+		return false;
+	s->l1 = l1_pool[l1_used++];
+	for (u32 i = 0; i < L1_ENTRIES; i++)
+		s->l1[i] = 0;
+	set_kernel_entries(s->l1);
+	return true;
+}
+
+void space_activate(const space *s)
+{
+	cp15::clean_invalidate_dcache();
+	cp15::write_ttbr((u32)s->l1);
+	cp15::invalidate_icache();
+	cp15::invalidate_tlb();
+	u32 ctl = cp15::read_control();
+	if (!(ctl & 1)) {
+		cp15::write_dacr(1);	// domain 0: client, the descriptors' AP bits apply
+		// MMU, D-cache, write buffer, I-cache on; no alignment checks (unaligned
+		// word loads rotate, as the packed-record readers expect); low vectors;
+		// the S and R bits clear so AP 0b00 means no access at all.
+		ctl |= 1u << 0 | 1u << 2 | 1u << 3 | 1u << 12;
+		ctl &= ~(1u << 1 | 1u << 8 | 1u << 9 | 1u << 13);
+		cp15::write_control(ctl);
+	}
+}
+
+bool map_page(space *s, u32 va, u32 pa, u32 ap)
+{
+	u32 idx = va >> SECTION_SHIFT;
+	if (!s->l1[idx]) {
+		u32 *t = alloc_l2();
+		if (!t)
+			return false;
+		s->l1[idx] = (u32)t | L1_COARSE;
+	}
+	u32 *l2 = user_l2(s, va);
+	if (!l2)
+		return false;
+	l2[(va >> 12) & (L2_ENTRIES - 1)] = (pa & PTE_FRAME_MASK) | ap | L2_CACHED | PTE_SMALL_PAGE;
+	return true;
+}
+
+void unmap_page(space *s, u32 va)
+{
+	if (u32 *l2 = user_l2(s, va))
+		l2[(va >> 12) & (L2_ENTRIES - 1)] = 0;
+}
+
+pte_t lookup_pte(const space *s, u32 va)
+{
+	u32 e = s->l1[va >> SECTION_SHIFT];
+	if ((e & 3) != 1)
+		return 0;
+	u32 d = ((u32 *)(e & ~(L2_SIZE - 1)))[(va >> 12) & (L2_ENTRIES - 1)];
+	return (d & 3) == PTE_SMALL_PAGE ? d : 0;
+}
+
+bool user_range_ok(const space *s, u32 va, u32 len, user_access how)
+{
+	if (len == 0)
+		return true;
+	u32 first = va & ~PAGE_MASK;
+	u64 end = (u64)va + len;
+	if (!va_range_is_user(first, (u32)((end - first + PAGE_MASK) >> 12)))
+		return false;
+	for (u64 p = first; p < end; p += PAGE_SIZE) {
+		u32 ap = lookup_pte(s, (u32)p) & PTE_AP_MASK;
+		if (ap != L2_AP_USER_RW && (how == UA_WRITE || ap != L2_AP_USER_RO))
+			return false;
+	}
+	return true;
+}
+
+bool va_range_is_user(u32 va, u32 npages)
+{
+	if ((va & PAGE_MASK) || npages == 0 || npages > (1u << 20))
+		return false;
+	u64 end = (u64)va + (u64)npages * PAGE_SIZE;
+	return !overlaps(va, end, 0, RAM_SIZE) && !overlaps(va, end, DEVICE_WINDOW, DEVICE_WINDOW_END) &&
+	       !overlaps(va, end, 0xff000000u, 1ull << 32);
+}
+
+bool pa_range_is_free_ram(u32 pa, u32 npages)
+{
+	if ((pa & PAGE_MASK) || npages == 0 || npages > RAM_FRAMES)
+		return false;
+	u64 end = (u64)pa + (u64)npages * PAGE_SIZE;
+	return end <= RAM_SIZE && pa >= (u32)__kernel_end && !overlaps_granted(pa, end);
+}
+
+int mm_grant(u32 pfn, u32 npages)
+{
+	if (pfn >= RAM_FRAMES || !pa_range_is_free_ram(pfn << 12, npages))
+		return -22;
+	if (ngrants == MAX_GRANTS)
+		return -12;
+	u32 start = pfn << 12, end = start + npages * PAGE_SIZE;
+	grants[ngrants++] = {start, end};
+	drop_user_mappings(start, end);
+	for (u32 pa = start; pa < end; pa += PAGE_SIZE) {
+		// The kernel reaches RAM through its identity map, which has the
+		// user UART page where frame 0x500 would be.
+		if (pa == USER_UART_VA)
+			continue;
+		for (u32 t = 0; t < PAGE_SIZE / L2_SIZE; t++) {
+			u32 *table = (u32 *)(pa + t * L2_SIZE);
+			table[0] = (u32)l2_free;
+			l2_free = table;
+		}
+	}
+	cp15::flush_all();
+	return 0;
+}

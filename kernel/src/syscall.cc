@@ -1,0 +1,230 @@
+// The kernel operations. Arguments arrive in the caller's saved registers
+// as the entry convention places them (q7_map's fifth in r4); every one is
+// checked, and a bad one is a negative result.
+#include <kernel/boot.h>
+#include <kernel/kip.h>
+#include <kernel/syscall.h>
+#include <q7lib/arch/syscalls.h>
+
+namespace {
+
+// Not a result: the operation set r0 itself, or waits, or will run again.
+constexpr int KEEP = 1;
+
+constexpr u32 FSR_TRANSLATION_SECTION = 0x5;
+constexpr u32 FSR_TRANSLATION_PAGE = 0x7;
+constexpr u32 FSR_PERMISSION_PAGE = 0xf;
+
+// A buffer the kernel must touch is not accessible: the caller takes the
+// page fault its own access would have taken, and the svc runs again once
+// its pager has taken the fault message. Nothing was done yet, so the
+// operation simply starts over.
+int user_fault(thread *t, u32 va, u32 len, user_access how)
+{
+	u32 first = va & ~PAGE_MASK;
+	u32 pages = (u32)(((u64)va + len - first + PAGE_MASK) >> 12);
+	thread *pager = find_thread(t->pager);
+	if (!va_range_is_user(first, pages) || !pager || pager->state == T_STOPPED)
+		return E_FAULT;
+	// The first page the access would fault on.
+	u32 far = va;
+	for (u32 i = 0; i < pages && user_range_ok(&t->as, far, 1, how); i++)
+		far = first + (i + 1) * PAGE_SIZE;
+	pte_t pte = lookup_pte(&t->as, far);
+	u32 fsr = pte ? FSR_PERMISSION_PAGE
+		      : (t->as.l1[far >> SECTION_SHIFT] ? FSR_TRANSLATION_PAGE : FSR_TRANSLATION_SECTION);
+	t->ctx.pc -= 4;
+	raise_fault(t, t->ctx.pc, fsr, far);
+	return KEEP;
+}
+
+// The caller's space is the active one: the kernel writes through the
+// caller's own addresses, so no second alias of the frame enters the cache.
+int copy_out(thread *t, u32 va, const void *src, u32 len)
+{
+	if (!user_range_ok(&t->as, va, len, UA_WRITE))
+		return user_fault(t, va, len, UA_WRITE);
+	for (u32 i = 0; i < len; i++)
+		((volatile u8 *)va)[i] = ((const u8 *)src)[i];
+	return 0;
+}
+
+int copy_in(thread *t, void *dst, u32 va, u32 len)
+{
+	if (!user_range_ok(&t->as, va, len, UA_READ))
+		return user_fault(t, va, len, UA_READ);
+	for (u32 i = 0; i < len; i++)
+		((u8 *)dst)[i] = ((volatile const u8 *)va)[i];
+	return 0;
+}
+
+bool is_pager(const thread *t) { return t->tid == PAGER_TID; }
+
+bool live(const thread *t) { return t && t->state != T_STOPPED; }
+
+// A space whose mappings the pager may change.
+thread *target(s32 tid)
+{
+	thread *t = find_thread(tid);
+	return live(t) ? t : nullptr;
+}
+
+int sys_map(thread *t)
+{
+	u32 phys = t->ctx.r[0], virt = t->ctx.r[1], npages = t->ctx.r[2], flags = t->ctx.r[3];
+	thread *dest = target((s32)t->ctx.r[4]);
+	if (!is_pager(t))
+		return E_PERM;
+	if (!dest || (flags != MAP_USR_RW && flags != MAP_USR_RO) || !pa_range_is_free_ram(phys, npages) ||
+	    !va_range_is_user(virt, npages))
+		return E_INVAL;
+	u32 ap = flags == MAP_USR_RW ? L2_AP_USER_RW : L2_AP_USER_RO;
+	int r = 0;
+	for (u32 i = 0; i < npages && r == 0; i++)
+		if (!map_page(&dest->as, virt + i * PAGE_SIZE, phys + i * PAGE_SIZE, ap))
+			r = E_NOMEM;
+	cp15::flush_all();
+	return r;
+}
+
+int sys_unmap(thread *t)
+{
+	u32 virt = t->ctx.r[0], npages = t->ctx.r[1];
+	thread *dest = target((s32)t->ctx.r[2]);
+	if (!is_pager(t))
+		return E_PERM;
+	if (!dest || !va_range_is_user(virt, npages))
+		return E_INVAL;
+	for (u32 i = 0; i < npages; i++)
+		unmap_page(&dest->as, virt + i * PAGE_SIZE);
+	cp15::flush_all();
+	return 0;
+}
+
+int sys_kread(thread *t)
+{
+	u32 request = t->ctx.r[0], buf = t->ctx.r[1];
+	if (!is_pager(t))
+		return E_PERM;
+	switch (request) {
+	case KDATA_PAGE_MAP:
+		return copy_out(t, buf, &page_map, sizeof(page_map));
+	case KDATA_BOOTDESC_SIZE:
+		return copy_out(t, buf, &boot_desc->desc_size, sizeof(boot_desc->desc_size));
+	case KDATA_BOOTDESC:
+		return copy_out(t, buf, boot_desc, (u32)boot_desc->desc_size);
+	default:
+		return E_INVAL;
+	}
+}
+
+int sys_getid(thread *t)
+{
+	task_ids ids = {t->tid, t->tid};	// one thread per space: the ids agree
+	return copy_out(t, t->ctx.r[0], &ids, sizeof(ids));
+}
+
+int sys_thread_control(thread *t)
+{
+	u32 action = t->ctx.r[0], buf = t->ctx.r[1];
+	if (!is_pager(t))
+		return E_PERM;
+	if (action == THREAD_CREATE) {
+		// The buffer first: a retried create must not make a second thread.
+		if (!user_range_ok(&t->as, buf, sizeof(task_ids), UA_WRITE))
+			return user_fault(t, buf, sizeof(task_ids), UA_WRITE);
+		thread *n = thread_create();
+		if (!n)
+			return E_NOMEM;
+		task_ids ids = {n->tid, n->tid};
+		return copy_out(t, buf, &ids, sizeof(ids));
+	}
+	if (action != THREAD_RUN && action != THREAD_STOP)
+		return E_INVAL;
+	task_ids ids;
+	if (int r = copy_in(t, &ids, buf, sizeof(ids)))
+		return r;
+	thread *n = find_thread(ids.tid);
+	if (action == THREAD_RUN) {
+		if (!n || n->state != T_CREATED || !n->started)
+			return E_INVAL;
+		n->state = T_READY;
+		return 0;
+	}
+	if (!live(n) || is_pager(n))
+		return E_INVAL;
+	thread_stop(n);
+	return 0;
+}
+
+int sys_exchange_registers(thread *t)
+{
+	u32 pc = t->ctx.r[0], sp = t->ctx.r[1];
+	thread *pager = target((s32)t->ctx.r[2]);
+	thread *n = find_thread((s32)t->ctx.r[3]);
+	if (!is_pager(t))
+		return E_PERM;
+	// Only a thread that has not run yet: a running one may be anywhere
+	// inside an operation.
+	if (!n || n->state != T_CREATED || !pager || pager == n || (pc & 3) ||
+	    !va_range_is_user(pc & ~PAGE_MASK, 1) || !va_range_is_user((sp - 1) & ~PAGE_MASK, 1))
+		return E_INVAL;
+	n->ctx.pc = pc;
+	n->ctx.sp = sp;
+	n->pager = pager->tid;
+	n->started = true;
+	return 0;
+}
+
+int sys_kmem_grant(thread *t)
+{
+	u32 pfn = t->ctx.r[0];
+	s32 npages = (s32)t->ctx.r[1];
+	if (!is_pager(t))
+		return E_PERM;
+	return npages > 0 ? mm_grant(pfn, (u32)npages) : E_INVAL;
+}
+
+// The kernel keeps what it was granted: there is never anything to give back.
+int sys_kmem_reclaim(thread *t)
+{
+	u32 pfn_p = t->ctx.r[0], npages_p = t->ctx.r[1];
+	if (!is_pager(t))
+		return E_PERM;
+	// Writing one word and then faulting on the other is harmless: the
+	// retry writes the same again.
+	const u32 zero = 0;
+	if (int r = copy_out(t, npages_p, &zero, 4))
+		return r;
+	return copy_out(t, pfn_p, &zero, 4);
+}
+
+} // namespace
+
+bool do_syscall(thread *t, u32 n)
+{
+	int r;
+	bool rotate = false;
+	switch (n) {
+	case SYS_IPC:
+		ipc(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
+		r = KEEP;
+		break;
+	case SYS_MAP: r = sys_map(t); break;
+	case SYS_UNMAP: r = sys_unmap(t); break;
+	case SYS_KREAD: r = sys_kread(t); break;
+	case SYS_GETID: r = sys_getid(t); break;
+	case SYS_THREAD_SWITCH:
+		r = 0;
+		rotate = true;
+		break;
+	case SYS_THREAD_CONTROL: r = sys_thread_control(t); break;
+	case SYS_EXCHANGE_REGISTERS: r = sys_exchange_registers(t); break;
+	case SYS_KMEM_GRANT: r = sys_kmem_grant(t); break;
+	case SYS_KMEM_RECLAIM: r = sys_kmem_reclaim(t); break;
+	default: r = E_NOSYS; break;
+	}
+	if (r != KEEP)
+		t->ctx.r[0] = (u32)r;
+	return rotate;
+}

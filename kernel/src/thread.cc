@@ -1,0 +1,214 @@
+// Threads, scheduling and synchronous IPC.
+//
+// Scheduling: the pager (thread 0) runs whenever it is ready; tasks share
+// the processor round-robin, each until it blocks, yields or its tick runs
+// out. A message passes only registers: the sender's r3..r8 (or the fault
+// record the kernel built) land in the receiver's r3..r8.
+#include <kernel/console.h>
+#include <kernel/thread.h>
+#include <q7lib/arch/message.h>
+#include <q7lib/arch/syscalls.h>
+
+thread threads[MAX_THREADS];
+thread *current;
+
+namespace {
+
+s32 next_tid;
+// The task that ran last, the pager's turns aside: a task whose fault the
+// pager just served goes on with its time slice.
+thread *last_task;
+
+bool accepts(const thread *receiver, const thread *sender)
+{
+	return receiver->recv_from == TID_ANY || receiver->recv_from == sender->tid;
+}
+
+void deliver(thread *receiver, const u32 *msg)
+{
+	for (int i = 0; i < 6; i++)
+		receiver->ctx.r[3 + i] = msg[i];
+	receiver->ctx.r[0] = 0;
+	receiver->recv_from = TID_NONE;
+	receiver->state = T_READY;
+}
+
+void receive(thread *t);
+
+// The sender's message has been taken: a faulting thread retries its
+// instruction, an ipc caller goes on with its receive phase.
+void send_done(thread *sender)
+{
+	if (sender->fault_pending) {
+		sender->fault_pending = false;
+		sender->state = T_READY;
+		return;
+	}
+	sender->ctx.r[0] = 0;
+	if (sender->recv_from != TID_NONE)
+		receive(sender);
+	else
+		sender->state = T_READY;
+}
+
+// Queue `sender`'s message for `to`, or hand it over at once.
+void send(thread *sender, thread *to)
+{
+	sender->send_to = to->tid;
+	if (to->state == T_RECEIVING && accepts(to, sender)) {
+		deliver(to, sender->msg);
+		send_done(sender);
+		return;
+	}
+	sender->state = T_SENDING;
+	list_add_tail(&sender->send_link, &to->senders);
+}
+
+void receive(thread *t)
+{
+	for (thread &s : list_entries(&t->senders, &thread::send_link)) {
+		if (!accepts(t, &s))
+			continue;
+		list_del(&s.send_link);
+		deliver(t, s.msg);
+		send_done(&s);
+		return;
+	}
+	t->state = T_RECEIVING;
+}
+
+bool alive(const thread *t)
+{
+	return t && t->state != T_FREE && t->state != T_STOPPED;
+}
+
+void fail(thread *t, int err)
+{
+	t->ctx.r[0] = (u32)err;
+	t->recv_from = TID_NONE;
+	t->state = T_READY;
+}
+
+// Nobody may go on waiting for a thread that will never run again.
+void release_waiters(thread *t)
+{
+	for (thread &s : list_entries(&t->senders, &thread::send_link)) {
+		list_del(&s.send_link);
+		if (s.fault_pending) {
+			// Its fault can never be served now.
+			s.state = T_STOPPED;
+			release_waiters(&s);
+		} else {
+			fail(&s, E_INVAL);
+		}
+	}
+	for (thread &r : threads)
+		if (r.state == T_RECEIVING && r.recv_from == t->tid)
+			fail(&r, E_INVAL);
+}
+
+} // namespace
+
+thread *find_thread(s32 tid)
+{
+	if (tid < 0 || tid >= MAX_THREADS || threads[tid].state == T_FREE)
+		return nullptr;
+	return &threads[tid];
+}
+
+thread *thread_create()
+{
+	if (next_tid == MAX_THREADS)
+		return nullptr;
+	thread *t = &threads[next_tid];
+	if (!space_create(&t->as))
+		return nullptr;
+	t->tid = next_tid++;
+	t->state = T_CREATED;
+	t->pager = TID_NONE;
+	t->send_to = TID_NONE;
+	t->recv_from = TID_NONE;
+	t->ctx.cpsr = PSR_MODE_USR | PSR_F;	// FIQs are never routed; keep them masked
+	INIT_LIST_HEAD(&t->senders);
+	INIT_LIST_HEAD(&t->send_link);
+	return t;
+}
+
+void thread_stop(thread *t)
+{
+	if (t->state == T_SENDING)
+		list_del(&t->send_link);
+	t->state = T_STOPPED;
+	release_waiters(t);
+}
+
+void ipc(thread *t, s32 to, s32 from)
+{
+	thread *dest = nullptr;
+	if (to != TID_NONE) {
+		// Fault messages come from the kernel alone.
+		if (t->ctx.r[3] == IPC_TAG_PAGE_FAULT) {
+			fail(t, E_PERM);
+			return;
+		}
+		// A send to oneself could never be taken.
+		dest = find_thread(to);
+		if (!alive(dest) || dest == t) {
+			fail(t, E_INVAL);
+			return;
+		}
+	}
+	if (from != TID_NONE && from != TID_ANY && (!alive(find_thread(from)) || from == t->tid)) {
+		fail(t, E_INVAL);
+		return;
+	}
+	t->recv_from = from;
+	t->ctx.r[0] = 0;
+	if (dest) {
+		for (int i = 0; i < 6; i++)
+			t->msg[i] = t->ctx.r[3 + i];
+		send(t, dest);
+	} else if (from != TID_NONE) {
+		receive(t);
+	}
+}
+
+void raise_fault(thread *t, u32 pc, u32 fsr, u32 far)
+{
+	thread *pager = find_thread(t->pager);
+	if (!alive(pager)) {
+		if (t->tid == PAGER_TID)
+			panic("unserved fault in the pager", &t->ctx, fsr, far);
+		kprintf("KERNEL: thread %d stopped: fault at 0x%x (pc 0x%x) with no pager to serve it\n",
+			t->tid, far, pc);
+		thread_stop(t);
+		return;
+	}
+	u32 va = (fsr & FSR_PREFETCH) ? pc : far;
+	t->msg[0] = IPC_TAG_PAGE_FAULT;
+	t->msg[1] = pc;
+	t->msg[2] = fsr;
+	t->msg[3] = far;
+	t->msg[4] = (u32)t->tid;
+	t->msg[5] = lookup_pte(&t->as, va);
+	t->fault_pending = true;
+	t->recv_from = TID_NONE;
+	send(t, pager);
+}
+
+thread *schedule(bool rotate)
+{
+	if (current && current->tid != PAGER_TID)
+		last_task = current;
+	if (threads[PAGER_TID].state == T_READY)
+		return &threads[PAGER_TID];
+	if (last_task && last_task->state == T_READY && !rotate)
+		return last_task;
+	s32 from = last_task ? last_task->tid : 0;
+	for (s32 i = 1; i < MAX_THREADS; i++) {
+		thread *t = &threads[(from + i - 1) % (MAX_THREADS - 1) + 1];
+		if (t->state == T_READY)
+			return t;
+	}
+	return nullptr;
+}

@@ -1,0 +1,79 @@
+// The C++ side of every kernel entry: save the user registers in the
+// running thread, do the work, pick the next thread and hand its registers
+// back to entry.S.
+#include <kernel/console.h>
+#include <kernel/irq.h>
+#include <kernel/kip.h>
+#include <kernel/syscall.h>
+#include <kernel/thread.h>
+
+namespace {
+
+bool from_user(const regs *f)
+{
+	return (f->cpsr & PSR_MODE_MASK) == PSR_MODE_USR;
+}
+
+// Nothing can run: nothing but an interrupt could change that, and no
+// interrupt makes a thread ready, so the machine waits here for good.
+[[noreturn]] void idle()
+{
+	for (;;) {
+		cp15::wait_for_interrupt();
+		irq_service();
+	}
+}
+
+void leave(regs *f, bool rotate)
+{
+	thread *next = schedule(rotate);
+	if (!next)
+		idle();
+	if (next != current)
+		space_activate(&next->as);
+	current = next;
+	*f = next->ctx;
+}
+
+} // namespace
+
+extern "C" void handle_svc(regs *f)
+{
+	if (!from_user(f))
+		panic("svc in the kernel", f, 0, 0);
+	current->ctx = *f;
+	u32 n = (f->cpsr & PSR_T) ? SYS_COUNT : sys_number_at(f->pc);
+	bool rotate = do_syscall(current, n);
+	leave(f, rotate);
+}
+
+extern "C" void handle_exception(regs *f, u32 kind)
+{
+	if (!from_user(f)) {
+		u32 fsr = kind == EXC_DATA ? cp15::read_dfsr() : cp15::read_ifsr();
+		panic(kind == EXC_IRQ ? "interrupt in the kernel" : "abort in the kernel", f, fsr, cp15::read_far());
+	}
+	thread *t = current;
+	t->ctx = *f;
+	bool rotate = false;
+	switch (kind) {
+	case EXC_IRQ:
+		// The pager is never preempted by the tasks.
+		rotate = irq_service() && t->tid != PAGER_TID;
+		break;
+	case EXC_DATA:
+		raise_fault(t, f->pc, cp15::read_dfsr(), cp15::read_far());
+		break;
+	case EXC_PREFETCH:
+		// A fetch reports its address as the pc; bit 8 tells the pager so.
+		raise_fault(t, f->pc, cp15::read_ifsr() | FSR_PREFETCH, f->pc);
+		break;
+	default:
+		if (t->tid == PAGER_TID)
+			panic("undefined instruction in the pager", f, 0, 0);
+		kprintf("KERNEL: thread %d stopped: undefined instruction at 0x%x\n", t->tid, f->pc);
+		thread_stop(t);
+		break;
+	}
+	leave(f, rotate);
+}

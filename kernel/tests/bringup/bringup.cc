@@ -1,0 +1,178 @@
+// A small stand-in pager and task that bring the kernel up without the real
+// images: one program, linked as the pager and as a task. As thread 0 it
+// reads the kernel data, starts every further image as task i (image i) and
+// serves their faults with the image's own frames, read-write, and fresh
+// zeroed frames elsewhere; as a task it prints and syncs.
+#include <q7/arch/arm/bootdesc.h>
+#include <q7/generic/physmem.h>
+#include <q7lib/arch/message.h>
+#include <q7lib/arch/syscalls.h>
+
+extern "C" {
+__attribute__((section("init.stack"))) char stack[4096];
+void platform_init(void) {}
+void *phys_to_virt(void *a) { return (char *)a + 0xe0000000u; }
+void *virt_to_phys(void *a) { return (char *)a - 0xe0000000u; }
+}
+
+namespace {
+
+void put(char c)
+{
+	while (*(volatile u32 *)0x500018 & 0x20)
+		;
+	*(volatile u32 *)0x500000 = (u8)c;
+}
+
+void print(const char *s, u32 v = 0, bool with_value = false)
+{
+	for (; *s; s++) {
+		put(*s);
+	}
+	if (with_value) {
+		put(' ');
+		put('0');
+		put('x');
+		for (int i = 28; i >= 0; i -= 4)
+			put("0123456789abcdef"[(v >> i) & 0xf]);
+	}
+	put('\n');
+	put('\r');
+}
+
+page_bitmap pmap;
+constexpr u32 TAG_DONE = 3;	// a task's last message: its tid in mr[1]
+
+void expect_refused(const char *what, int r)
+{
+	for (const char *p = r < 0 ? "bringup: refused " : "bringup: ACCEPTED "; *p; p++)
+		put(*p);
+	print(what, (u32)r, true);
+}
+
+// Thread 0 may do everything, but not with bad arguments. Runs after the
+// grant of 0x2000000..0x2100000 and once task 1 runs.
+void bad_arguments()
+{
+	void *frame = (void *)0x01800000;
+	expect_refused("map: kernel frame", q7_map((void *)0x1000, (void *)0x10000000, 1, MAP_USR_RW, 1));
+	expect_refused("map: beyond RAM", q7_map((void *)0x08000000, (void *)0x10000000, 1, MAP_USR_RW, 1));
+	expect_refused("map: frame range runs past RAM", q7_map((void *)0x07fff000, (void *)0x10000000, 2, MAP_USR_RW, 1));
+	expect_refused("map: unaligned frame", q7_map((void *)0x01800010, (void *)0x10000000, 1, MAP_USR_RW, 1));
+	expect_refused("map: granted frame", q7_map((void *)0x02000000, (void *)0x10000000, 1, MAP_USR_RW, 1));
+	expect_refused("map: kernel address", q7_map(frame, (void *)0x00100000, 1, MAP_USR_RW, 1));
+	expect_refused("map: UART page", q7_map(frame, (void *)0x00500000, 1, MAP_USR_RW, 1));
+	expect_refused("map: device window", q7_map(frame, (void *)0xe8000000, 1, MAP_USR_RW, 1));
+	expect_refused("map: kip page", q7_map(frame, (void *)0xff000000, 1, MAP_USR_RW, 1));
+	expect_refused("map: range wraps", q7_map(frame, (void *)0xfffff000, 2, MAP_USR_RW, 1));
+	expect_refused("map: no pages", q7_map(frame, (void *)0x10000000, 0, MAP_USR_RW, 1));
+	expect_refused("map: bad flags", q7_map(frame, (void *)0x10000000, 1, 7, 1));
+	expect_refused("map: no such thread", q7_map(frame, (void *)0x10000000, 1, MAP_USR_RW, 99));
+	expect_refused("unmap: kernel address", q7_unmap((void *)0x1000, 1, 1));
+	expect_refused("unmap: no such thread", q7_unmap((void *)0x10000000, 1, -5));
+	expect_refused("kread: no such request", q7_kread(9, &pmap));
+	expect_refused("kread: into the kernel", q7_kread(KDATA_PAGE_MAP, (void *)0x1000));
+	expect_refused("kread: into nothing, no pager", q7_kread(KDATA_BOOTDESC_SIZE, (void *)0x30000000));
+	expect_refused("grant: kernel memory", q7_kmem_grant(0, 4));
+	expect_refused("grant: granted again", q7_kmem_grant(0x2080, 4));
+	expect_refused("grant: beyond RAM", q7_kmem_grant(0x7ff0, 32));
+	expect_refused("grant: no pages", q7_kmem_grant(0x3000, 0));
+	task_ids ids = {1, 1};
+	expect_refused("run: already running", q7_thread_control(THREAD_RUN, &ids));
+	expect_refused("regs: already running", q7_exchange_registers(0x10000000, 0x1ffffff8, 0, 1));
+	expect_refused("regs: no such thread", q7_exchange_registers(0x10000000, 0x1ffffff8, 0, 42));
+	ids.tid = 0;
+	expect_refused("stop: the pager", q7_thread_control(THREAD_STOP, &ids));
+	expect_refused("thread_control: no such action", q7_thread_control(7, &ids));
+}
+
+char desc[128];
+u32 next_frame = 0x01000000;
+
+void zero_frame(u32 pa)
+{
+	char *va = (char *)q7_map_helper((void *)pa, 1);
+	for (int i = 0; i < 4096; i++)
+		va[i] = 0;
+	q7_unmap_helper(va, 1);
+}
+
+int pager()
+{
+	print("bringup: kread page map", q7_kread(KDATA_PAGE_MAP, &pmap), true);
+	print("bringup: first word", pmap.map[0], true);
+	int size = 0;
+	q7_kread(KDATA_BOOTDESC_SIZE, &size);
+	print("bringup: bootdesc size", size, true);
+	q7_kread(KDATA_BOOTDESC, desc);
+	bootdesc *bd = (bootdesc *)desc;
+	zero_frame(next_frame);
+	q7_map((void *)next_frame, __Q7_ARM_Utcb(), 1, MAP_USR_RW, 0);
+	next_frame += 4096;
+	print("bringup: grant", q7_kmem_grant(0x2000, 256), true);
+
+	for (int i = 1; i < bd->total_images; i++) {
+		if (i == 2)
+			bad_arguments();
+		task_ids ids = {-1, -1};
+		int r = q7_thread_control(THREAD_CREATE, &ids);
+		r |= q7_exchange_registers(0x10000000, 0x1ffffff8, 0, ids.tid);
+		r |= q7_thread_control(THREAD_RUN, &ids);
+		print("bringup: started task", ids.tid, true);
+		if (r || ids.tid != i)
+			print("bringup: start FAILED", r, true);
+	}
+	for (;;) {
+		q7_ipc(TID_NONE, TID_ANY, 0);
+		u32 tag = read_mr(0);
+		if (tag == IPC_TAG_SYNC) {
+			print("bringup: synced");
+			continue;
+		}
+		if (tag == TAG_DONE) {
+			// Task 2 is stopped for good once it says it is done: it must
+			// never run again, and nothing can be sent to it.
+			if (read_mr(1) == 2) {
+				task_ids ids = {2, 2};
+				print("bringup: stopped task 2", q7_thread_control(THREAD_STOP, &ids), true);
+				expect_refused("ipc: to a stopped thread", q7_ipc(2, TID_NONE, IPC_TAG_PING));
+			}
+			continue;
+		}
+		u32 fsr = read_mr(2), far = read_mr(3), pte = read_mr(5);
+		u32 addr = (fsr & 0x100 ? read_mr(1) : far) & ~0xfffu;
+		print("bringup: fault at", addr, true);
+		print("bringup:   pte", pte, true);
+		u32 pa;
+		svc_image &img = bd->images[read_mr(4)];
+		if (addr >= 0x10000000 && addr < 0x10000000 + (img.phys_end - img.phys_start))
+			pa = img.phys_start + (addr - 0x10000000);
+		else {
+			pa = next_frame;
+			next_frame += 4096;
+			zero_frame(pa);
+		}
+		q7_map((void *)pa, (void *)addr, 1, MAP_USR_RW, read_mr(4));
+	}
+}
+
+void task()
+{
+	print("bringup task: running, tid", self_tid(), true);
+	print("bringup task: kread refused", q7_kread(KDATA_PAGE_MAP, &pmap), true);
+	q7_ipc(0, TID_NONE, IPC_TAG_SYNC);
+	print("bringup task: synced");
+	write_mr(self_tid(), 1);
+	q7_ipc(0, TID_NONE, TAG_DONE);
+	print("bringup task: ran after done");
+}
+
+} // namespace
+
+int main()
+{
+	if (self_tid() == 0)
+		return pager();
+	task();
+	return 0;
+}

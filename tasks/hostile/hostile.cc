@@ -1,0 +1,91 @@
+// A hostile task (thread 3): tries every operation reserved to thread 0,
+// forges a fault message, hands the kernel bad buffers and ids, and checks
+// the register convention of a message exchange with the probe task.
+// Prints one line per attempt; the boot test reads them.
+#include <q7/api/kip.h>
+#include <q7lib/arch/message.h>
+#include <q7lib/arch/syscalls.h>
+#include <stdio.h>
+
+#include "probe.h"
+
+namespace {
+
+page_bitmap_buffer kdata;
+// Never touched before q7_getid writes into it: the kernel's store must
+// fault on the task's behalf and be served by the pager.
+alignas(4096) task_ids untouched[512];
+
+void expect_refused(const char *what, int r)
+{
+	if (r < 0)
+		printf("HOSTILE: %s refused (%d)\n", what, r);
+	else
+		printf("HOSTILE: %s ACCEPTED (%d)\n", what, r);
+}
+
+void forge_fault()
+{
+	// A fault record naming a thread that does not exist: if the pager ever
+	// saw it, it would say "Handling fault from 77".
+	write_mr(0x10000000, 1);
+	write_mr(0, 2);
+	write_mr(0x10000000, 3);
+	write_mr(77, 4);
+	write_mr(0, 5);
+	expect_refused("forged page fault", q7_ipc(0, TID_NONE, 0));
+}
+
+void privileged_operations()
+{
+	task_ids ids = {-1, -1};
+	unsigned long pfn;
+	int npages;
+	expect_refused("q7_map", q7_map((void *)0x01000000, (void *)0x10100000, 1, MAP_USR_RW, PROBE_HOSTILE_TID));
+	expect_refused("q7_unmap", q7_unmap((void *)0x10000000, 1, PROBE_HOSTILE_TID));
+	expect_refused("q7_thread_control create", q7_thread_control(THREAD_CREATE, &ids));
+	ids.tid = 1;
+	expect_refused("q7_thread_control stop", q7_thread_control(THREAD_STOP, &ids));
+	expect_refused("q7_exchange_registers",
+		       q7_exchange_registers(0x10000000, 0x1ffffff8, PROBE_HOSTILE_TID, 1));
+	expect_refused("q7_kread", q7_kread(KDATA_PAGE_MAP, &kdata));
+	expect_refused("q7_kmem_grant", q7_kmem_grant(0x4000, 16));
+	expect_refused("q7_kmem_reclaim", q7_kmem_reclaim(&pfn, &npages));
+}
+
+void bad_arguments()
+{
+	expect_refused("q7_getid into kernel memory", q7_getid((task_ids *)0x1000));
+	expect_refused("q7_getid into the kip page", q7_getid((task_ids *)KIP_ADDRESS));
+	expect_refused("q7_ipc to a thread that does not exist", q7_ipc(99, TID_NONE, IPC_TAG_PING));
+	expect_refused("q7_ipc to itself", q7_ipc(PROBE_HOSTILE_TID, TID_NONE, IPC_TAG_PING));
+	int r = q7_getid(&untouched[300]);
+	printf("HOSTILE: q7_getid into an unmapped page returned %d, tid %d\n", r, untouched[300].tid);
+}
+
+// Message registers 1..5 and the tag go to the probe; its answer must come
+// back in all six.
+void exchange_with_probe()
+{
+	for (unsigned i = 1; i <= 5; i++)
+		write_mr(PROBE_OUT_BASE + i, i);
+	q7_ipc(PROBE_TID, PROBE_TID, PROBE_OUT_TAG);
+	bool ok = read_mr(0) == PROBE_BACK_TAG;
+	for (unsigned i = 1; i <= 5; i++)
+		ok = ok && read_mr(i) == PROBE_BACK_BASE + i;
+	printf("HOSTILE: reply registers %s: %x %x %x %x %x %x\n", ok ? "as sent" : "WRONG", read_mr(0), read_mr(1),
+	       read_mr(2), read_mr(3), read_mr(4), read_mr(5));
+	printf("HOSTILE: callee-saved registers %s\n", callee_saved_kept(KIP_ADDRESS) ? "kept" : "CLOBBERED");
+}
+
+} // namespace
+
+int main(void)
+{
+	forge_fault();
+	privileged_operations();
+	bad_arguments();
+	exchange_with_probe();
+	printf("HOSTILE: done.\n");
+	return 0;
+}
