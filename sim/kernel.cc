@@ -40,6 +40,8 @@ struct board {
 	std::vector<u8> bootdesc;
 	int bootdesc_size = 0;
 	std::map<u32, int> kread_fail;
+	struct injected { int nth, result; };
+	std::map<std::string, injected> fail;
 	std::vector<sim::call> calls;
 	std::deque<message> queue;
 	std::vector<sim::sent_msg> sent;
@@ -83,6 +85,17 @@ bool in_pager_space(u32 virt, u32 npages)
 	return virt == sim::UTCB_ADDRESS && npages == 1;
 }
 
+// True when this call of op is the one a test asked to fail.
+bool injected(const char *op, int *result)
+{
+	auto f = B.fail.find(op);
+	if (f == B.fail.end() || f->second.nth-- != 0)
+		return false;
+	*result = f->second.result;
+	B.fail.erase(f);
+	return true;
+}
+
 int record(const char *op, std::initializer_list<u32> args, int result)
 {
 	B.calls.push_back({op, std::vector<u32>(args), result});
@@ -101,6 +114,9 @@ int twin_ipc(q7id_t to, q7id_t from, u32 tag)
 	}
 	if (from != TID_NONE) {
 		if (B.queue.empty()) {
+			// The console first, so a death test can see how the thread got here.
+			std::string c = sim::console();
+			fwrite(c.data(), 1, c.size(), stderr);
 			fprintf(stderr, "twin: thread %d waits for a message and none will come\n",
 				B.current);
 			abort();
@@ -192,6 +208,8 @@ unsigned int twin_thread_switch(u32 dest)
 int twin_thread_control(unsigned int action, task_ids *ids)
 {
 	auto res = [&](int r) { return record("thread_control", {action, (u32)ids->tid, (u32)ids->spid}, r); };
+	if (int r; injected("thread_control", &r))
+		return res(r);
 	if (B.current != 0)
 		return res(-1);
 	switch (action) {
@@ -222,6 +240,8 @@ int twin_thread_control(unsigned int action, task_ids *ids)
 int twin_exchange_registers(unsigned int pc, unsigned int sp, q7id_t pager, q7id_t tid)
 {
 	auto res = [&](int r) { return record("exchange_registers", {pc, sp, (u32)pager, (u32)tid}, r); };
+	if (int r; injected("exchange_registers", &r))
+		return res(r);
 	if (B.current != 0 || !B.threads.count(tid))
 		return res(-22);
 	B.threads[tid].pc = pc;
@@ -320,6 +340,7 @@ void set_bootdesc(const void *bytes, int size)
 
 void set_bootdesc_size(int size) { B.bootdesc_size = size; }
 void fail_kread(u32 request, int result) { B.kread_fail[request] = result; }
+void fail_call(const std::string &op, int nth, int result) { B.fail[op] = {nth, result}; }
 
 std::vector<call> &calls() { return B.calls; }
 

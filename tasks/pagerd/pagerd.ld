@@ -3,6 +3,8 @@
  * zero-initialised data; the stack grows down from _end_init. */
 OUTPUT_ARCH(arm)
 ENTRY(_start)
+/* Nothing refers to the stack array by name: pull it in from its archive. */
+EXTERN(stack)
 
 virtual_base = 0xe0000000;
 offset = virtual_base - physical_base;
@@ -22,7 +24,7 @@ SECTIONS
 	.data : { *(.data .data.*) } :image
 	.init.stack : ALIGN(8) {
 		_start_init = .;
-		*(init.stack)
+		KEEP(*(init.stack))
 		_end_init = .;
 	} :image
 	__stack = _end_init;

@@ -1,0 +1,21 @@
+// The ARMv5 side of a fault: decoding the kernel's fault record.
+#pragma once
+
+#include <q7/arch/arm/v5/mm.h>
+#include <vm_area.h>
+
+struct tcb;
+
+// The one fault being served; lives on the fault entry's stack.
+struct fault_data {
+	fault_kdata *kdata;	// 0x00: as received
+	u32 reason;		// 0x04: VM_READ or VM_WRITE after classification
+	u32 address;		// 0x08: faulting address, not page-aligned
+	vm_area *vma;		// 0x0c: region holding address, or none
+	tcb *task;		// 0x10: faulting task
+};
+static_assert(sizeof(fault_data) == 20);
+
+// VM_NONE, VM_READ | VM_EXEC or VM_READ | VM_WRITE | VM_EXEC.
+u32 vm_prot_flags(pte_t pte);
+void set_generic_fault_params(fault_data *fault);

@@ -1,0 +1,47 @@
+// The pager's main routine: start-up once, then one message per turn for ever.
+#include <task.h>
+
+#include <q7/arch/arm/v5/mm.h>
+#include <q7/lib/bug.h>
+#include <q7lib/arch/message.h>
+#include <q7lib/arch/syscalls.h>
+#include <stdio.h>
+
+// The pager never answers: the kernel resumes a faulting thread, which
+// retries its access.
+void handle_faults(void)
+{
+	u32 mr[UTCB_MR_COUNT];
+
+	printf("INITTASK: Initiating ipc.\n");
+	q7_ipc(TID_NONE, TID_ANY, 0);
+	mr[0] = read_mr(0);
+
+	switch (mr[0]) {
+	case IPC_TAG_PAGE_FAULT: {
+		for (int i = 1; i < UTCB_MR_COUNT; i++)
+			mr[i] = read_mr(i);
+		fault_kdata *fault = (fault_kdata *)&mr[1];
+		printf("INITTASK: Handling fault from %d.\n", fault->tid);
+		// Thread 0 is the pager itself, whose faults the kernel cannot send.
+		if (fault->tid == 0)
+			BUG();
+		page_fault_handler(fault);
+		break;
+	}
+	case IPC_TAG_SYNC:
+		printf("INITTASK: Synced with waiting thread.\n");
+		break;
+	default:
+		printf("INITTASK: Unrecognised ipc tag (%d)received. Ignoring.\n", mr[0]);
+		break;
+	}
+}
+
+int main(void)
+{
+	if (initialise())
+		return 1;
+	for (;;)
+		handle_faults();
+}

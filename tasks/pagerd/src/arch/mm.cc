@@ -1,0 +1,42 @@
+// Fault classification from the ARMv5 fault status and the small-page
+// descriptor the kernel found for the faulting address.
+#include <arch/mm.h>
+
+#include <q7/lib/bug.h>
+
+u32 vm_prot_flags(pte_t pte)
+{
+	const u32 rw_flags = PTE_AP_RW, ro_flags = PTE_AP_RO;
+	u32 ap = pte & PTE_AP_MASK;
+
+	// No execute-never bit at this level: a readable page is executable too.
+	if (ap == ro_flags)
+		return VM_READ | VM_EXEC;
+	if (ap == rw_flags)
+		return VM_READ | VM_WRITE | VM_EXEC;
+	// Empty, user-no-access and mixed sub-page permissions: not accessible.
+	return VM_NONE;
+}
+
+void set_generic_fault_params(fault_data *fault)
+{
+	fault_kdata *k = fault->kdata;
+	u32 prot_flags = vm_prot_flags(k->pte);
+
+	fault->reason = 0;
+	if (k->fsr & FSR_PREFETCH) {
+		fault->reason |= VM_READ;
+		fault->address = k->faulty_pc;
+		return;
+	}
+	fault->address = k->far;
+	// The abort does not say whether a data access was a load or a store: a
+	// page not mapped is served as a read first, so a fault on a mapped page
+	// can only be a store to a read-only one.
+	if (prot_flags & VM_NONE)
+		fault->reason |= VM_READ;
+	else if (prot_flags & VM_READ)
+		fault->reason |= VM_WRITE;
+	else
+		BUG();
+}

@@ -1,0 +1,318 @@
+// Page-fault service: from the kernel's fault record to a page mapped in
+// the faulting task. Anonymous regions get the zero page and then a fresh
+// zero-filled frame; file-backed regions get pages read from their object,
+// shared or, for private regions, copied on the first write.
+#include <arch/mm.h>
+#include <task.h>
+
+#include <kmalloc/kmalloc.h>
+#include <mm/alloc_page.h>
+#include <q7/lib/bug.h>
+#include <q7lib/arch/syscalls.h>
+#include <stdio.h>
+#include <string.h>
+
+vm_pager default_file_pager = {{vm_file_pager_read_page, vm_file_pager_write_page}};
+vm_pager swap_pager = {{vm_swapper_read_page, vm_swapper_write_page}};
+
+static u32 page_address(const fault_data *fault)
+{
+	return fault->address & ~PAGE_MASK;
+}
+
+static u32 faulty_pfn(const fault_data *fault)
+{
+	return fault->address >> PAGE_SHIFT;
+}
+
+// The page of vma's object that backs the faulting page.
+static u32 object_page(const fault_data *fault, const vm_area *vma)
+{
+	return vma->f_offset + (faulty_pfn(fault) - vma->pfn_start);
+}
+
+static page *page_of(u32 paddr)
+{
+	return &page_array[paddr >> PAGE_SHIFT];
+}
+
+// alloc_page's "none" is 0; frame 0 is the kernel's and never handed out.
+static u32 new_frame(void)
+{
+	return (u32)(unsigned long)alloc_page(1);
+}
+
+static void map_into_task(u32 paddr, const fault_data *fault, u32 flags)
+{
+	q7_map((void *)(unsigned long)paddr, (void *)(unsigned long)page_address(fault), 1, flags,
+	       fault->task->tid);
+}
+
+// A fresh frame found already in a page cache: the records are broken, and
+// the caller that names the case reports it.
+#define FRAME_IN_CACHE 1
+
+// Records that frame p holds page f_offset of owner, mapped at the faulting
+// page; FRAME_IN_CACHE, leaving every cache as it is, if p is in one already.
+static int cache_page(page *p, vm_file *owner, u32 f_offset, const fault_data *fault)
+{
+	p->owner = owner;
+	p->f_offset = f_offset;
+	p->count++;
+	p->virt = page_address(fault);
+	if (p->list.next != &p->list)
+		return FRAME_IN_CACHE;
+	list_add(&p->list, &owner->page_cache_list);
+	return 0;
+}
+
+// Fills frame paddr with the faulting page of the region's object, through
+// a mapping in the pager's own space made and removed here.
+static void read_object_page(fault_data *fault, u32 paddr)
+{
+	void *vaddr = phys_to_virt((void *)(unsigned long)paddr);
+	q7_map((void *)(unsigned long)paddr, vaddr, 1, MAP_USR_RW, self_tid());
+	fault->vma->owner->pager->ops.read_page(fault, vaddr);
+	q7_unmap(vaddr, 1, self_tid());
+}
+
+void vm_file_pager_read_page(fault_data *fault, void *dest_page)
+{
+	vm_area *vma = fault->vma;
+	vm_file *file = vma->owner;
+	u32 offset = object_page(fault, vma) * PAGE_SIZE;
+	u32 in_file = file->length > offset ? file->length - offset : 0;
+	if (in_file > PAGE_SIZE)
+		in_file = PAGE_SIZE;
+
+	if (in_file) {
+		void *file_page = (void *)(unsigned long)(file->inode.i_addr + offset);
+		void *src = q7_map_helper(file_page, 1);
+		memcpy(dest_page, src, in_file);
+		q7_unmap_helper(src, 1);
+	}
+	// Past the object's end lies whatever the kernel loaded next; a task
+	// must see zeros there, not another image's bytes.
+	memset((u8 *)dest_page + in_file, 0, PAGE_SIZE - in_file);
+}
+
+// Boot images are never written back.
+void vm_file_pager_write_page(fault_data *fault, void *src_page) {}
+
+// Swap files live only in memory: nothing is read or written.
+void vm_swapper_read_page(fault_data *fault, void *dest_page) {}
+void vm_swapper_write_page(fault_data *fault, void *src_page) {}
+
+vm_area *copy_on_write_vma(fault_data *fault)
+{
+	vm_area *vma = fault->vma;
+	u32 pfn = faulty_pfn(fault);
+
+	if (!(vma->pfn_start <= pfn && pfn < vma->pfn_end))
+		BUG();
+	for (vm_area &shadow : list_entries(&vma->shadow_list, &vm_area::shadow_list)) {
+		if (pfn == shadow.pfn_start - 1) {
+			shadow.pfn_start = pfn;
+			shadow.f_offset--;
+			return &shadow;
+		}
+		if (pfn == shadow.pfn_end) {
+			shadow.pfn_end = pfn + 1;
+			return &shadow;
+		}
+	}
+
+	vm_area *shadow = (vm_area *)kzalloc(sizeof(vm_area));
+	if (!shadow)
+		return nullptr;
+	// A private copy sits at the swap offset equal to its own page number.
+	shadow->f_offset = pfn;
+	shadow->pfn_start = pfn;
+	shadow->pfn_end = pfn + 1;
+	shadow->flags = vma->flags;
+	shadow->owner = fault->task->swap_file;
+	INIT_LIST_HEAD(&shadow->list);
+	INIT_LIST_HEAD(&shadow->shadow_list);
+	list_add(&shadow->shadow_list, &vma->shadow_list);
+	return shadow;
+}
+
+// Fills fresh frame paddr with the faulting object page, maps it in the
+// task with map_flags and records it as a page of record_in's object.
+static int fill_new_frame(fault_data *fault, u32 paddr, vm_area *record_in, u32 map_flags)
+{
+	read_object_page(fault, paddr);
+	map_into_task(paddr, fault, map_flags);
+	return cache_page(page_of(paddr), record_in->owner, object_page(fault, record_in), fault);
+}
+
+// The object page read into a fresh frame; readable only after a read, so
+// that a later store faults again and takes the write path.
+static int read_into_new_frame(fault_data *fault)
+{
+	u32 paddr = new_frame();
+	if (!paddr)
+		return -12;
+	return fill_new_frame(fault, paddr, fault->vma,
+			      (fault->reason & VM_READ) ? MAP_USR_RO : MAP_USR_RW);
+}
+
+// The shadow that is to record private frame paddr; when no shadow record
+// can be had, the frame goes back to the allocator and the result is none.
+static vm_area *shadow_for(fault_data *fault, u32 paddr)
+{
+	vm_area *shadow = copy_on_write_vma(fault);
+	if (!shadow)
+		free_page((void *)(unsigned long)paddr);
+	return shadow;
+}
+
+// A private copy of the page the task can read now, recorded in a shadow.
+static int copy_mapped_page(fault_data *fault)
+{
+	u32 pa = fault->kdata->pte & PTE_FRAME_MASK;
+	u32 new_pa = new_frame();
+	if (!new_pa)
+		return -12;
+	page *old_page = page_of(pa);
+	page *new_page = page_of(new_pa);
+
+	vm_area *shadow = shadow_for(fault, new_pa);
+	if (!shadow)
+		return -12;
+
+	void *new_va = q7_map_helper((void *)(unsigned long)new_pa, 1);
+	void *va = q7_map_helper((void *)(unsigned long)pa, 1);
+	memcpy(new_va, va, PAGE_SIZE);
+	q7_unmap(va, 1, self_tid());
+	q7_unmap(new_va, 1, self_tid());
+
+	// The old frame stays in its object's page cache, no longer mapped here.
+	old_page->count--;
+	old_page->virt = 0;
+
+	if (cache_page(new_page, shadow->owner, object_page(fault, shadow), fault))
+		return FRAME_IN_CACHE;
+	map_into_task(new_pa, fault, MAP_USR_RW);
+	return 0;
+}
+
+// A private page written before it was ever read: read and copied at once.
+static int read_private_page(fault_data *fault)
+{
+	u32 paddr = new_frame();
+	if (!paddr)
+		return -12;
+	// The shadow before anything is mapped, so a refusal leaves nothing behind.
+	vm_area *shadow = shadow_for(fault, paddr);
+	if (!shadow)
+		return -12;
+	return fill_new_frame(fault, paddr, shadow, MAP_USR_RW);
+}
+
+// Chooses by the reason, whether the task can read the page now, and
+// whether the region is private.
+static int serve_file_page(fault_data *fault)
+{
+	bool priv = fault->vma->flags & VMA_PRIVATE;
+	bool mapped = vm_prot_flags(fault->kdata->pte) & VM_READ;
+
+	if (fault->reason & VM_READ)
+		return read_into_new_frame(fault);
+	if (!mapped)
+		return priv ? read_private_page(fault) : read_into_new_frame(fault);
+	if (priv)
+		return copy_mapped_page(fault);
+	// Shared: the task writes into the object's own cached frame.
+	map_into_task(fault->kdata->pte & PTE_FRAME_MASK, fault, MAP_USR_RW);
+	return 0;
+}
+
+// 0, or -12 when no frame or shadow record could be had; nothing is then
+// mapped and nothing taken is kept.
+int do_file_page(fault_data *fault)
+{
+	// A read of a page the task can already read is no fault at all.
+	if ((fault->reason & VM_READ) && (vm_prot_flags(fault->kdata->pte) & VM_READ))
+		BUG();
+	int err = serve_file_page(fault);
+	if (err == FRAME_IN_CACHE)
+		BUG();
+	return err;
+}
+
+int do_anon_page(fault_data *fault)
+{
+	if (fault->reason & VM_READ) {
+		map_into_task(get_zero_page(), fault, MAP_USR_RO);
+		return 0;
+	}
+
+	// A store in an anonymous region always follows the read that mapped
+	// the zero page there.
+	if ((fault->kdata->pte & PTE_FRAME_MASK) != zero_page_address())
+		BUG();
+	u32 paddr = new_frame();
+	if (!paddr)
+		return -12;
+	page *p = page_of(paddr);
+	void *vaddr = phys_to_virt((void *)(unsigned long)paddr);
+
+	q7_map((void *)(unsigned long)paddr, vaddr, 1, MAP_USR_RW, self_tid());
+	memset(vaddr, 0, PAGE_SIZE);
+	q7_unmap(vaddr, 1, self_tid());
+	map_into_task(paddr, fault, MAP_USR_RW);
+	// The zero-page mapping just replaced gives its reference back, so the
+	// count says how many task pages show the zero page.
+	put_zero_page();
+	if (cache_page(p, fault->vma->owner, object_page(fault, fault->vma), fault))
+		BUG();
+	return 0;
+}
+
+// A fault not served, its reason already printed: the task is stopped,
+// since a retried access could only fault again.
+static void refuse(fault_data *fault)
+{
+	stop_task(fault->task);
+}
+
+void do_page_fault(fault_data *fault)
+{
+	u32 vma_flags = fault->vma ? fault->vma->flags : VM_NONE;
+
+	if ((vma_flags & VM_NONE) || !(fault->reason & vma_flags)) {
+		printf("Illegal access, tid: %d, address: %x\n", fault->task->tid, fault->address);
+		return refuse(fault);
+	}
+	if (fault->reason & vma_flags & VM_EXEC) {
+		printf("Exec faults unsupported yet.\n");
+		return refuse(fault);
+	}
+	int err = (vma_flags & VMA_ANON) ? do_anon_page(fault) : do_file_page(fault);
+	if (err) {
+		printf("No memory to serve fault, tid: %d, address: %x\n", fault->task->tid,
+		       fault->address);
+		return refuse(fault);
+	}
+}
+
+void page_fault_handler(fault_kdata *fkdata)
+{
+	fault_data fault = {};
+
+	fault.kdata = fkdata;
+	// The kernel sends the pager only the faults of the tasks it started.
+	fault.task = find_task(fkdata->tid);
+	if (!fault.task)
+		BUG();
+	if (fault.task->state == TASK_STOPPED) {
+		printf("INITTASK: Ignoring fault from stopped task %d.\n", fault.task->tid);
+		return;
+	}
+	set_generic_fault_params(&fault);
+	fault.vma = find_vma(fault.address, &fault.task->vm_area_list);
+	if (!fault.vma)
+		printf("Hmm. No vma for faulty region. Bad things will happen.\n");
+	do_page_fault(&fault);
+}

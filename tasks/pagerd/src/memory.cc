@@ -1,0 +1,71 @@
+// Physical memory as the pager sees it: one bank from frame 0, the page
+// array of one record per frame, and the window through which the pager
+// reaches the frames it maps for itself.
+#include <memory.h>
+
+#include <q7/lib/bug.h>
+#include <q7lib/arch/syscalls.h>
+
+struct membank membank[1];
+page *page_array;
+
+// The pager reaches physical p at p + 0xe0000000, its own link address;
+// 128 MB of memory fill the window up to 0xe8000000.
+#define WINDOW_BASE 0xe0000000u
+
+extern "C" void *phys_to_virt(void *addr)
+{
+	return (void *)((unsigned long)addr + WINDOW_BASE);
+}
+
+extern "C" void *virt_to_phys(void *addr)
+{
+	return (void *)((unsigned long)addr - WINDOW_BASE);
+}
+
+// Places the page array in the frames right above the highest frame in use;
+// the page allocator then owns everything from membank->free up.
+void init_physmem(struct initdata *initdata, struct membank *membank)
+{
+	page_bitmap *pmap = &initdata->page_map;
+	u32 npages = pmap->pfn_end - pmap->pfn_start;
+
+	// Frame numbers, bit numbers and array indices coincide only from frame 0.
+	if (pmap->pfn_start != 0)
+		BUG();
+	membank->start = pmap->pfn_start * PAGE_SIZE;
+	membank->end = pmap->pfn_end * PAGE_SIZE;
+	membank->free = 0;
+
+	for (u32 i = 0; i < npages; i++)
+		if (frame_used(pmap, i))
+			membank->free = (i + 1) * PAGE_SIZE;
+	if (membank->free >= membank->end)
+		BUG();
+
+	u32 pg_npages = (npages * sizeof(page) + PAGE_SIZE - 1) / PAGE_SIZE;
+	u32 pg_spfn = membank->free / PAGE_SIZE - membank->start / PAGE_SIZE;
+	u32 pg_epfn = pg_spfn + pg_npages;
+	// The array must fit, and leave the allocator at least one page.
+	if (pg_epfn >= pmap->pfn_end)
+		BUG();
+
+	membank->page_array = (page *)q7_map_helper((void *)membank->free, pg_npages);
+	membank->free += pg_npages * PAGE_SIZE;
+	for (u32 f = pg_spfn; f < pg_epfn; f++)
+		pmap->map[f / 32] |= 1u << (f % 32);
+
+	u32 ffree_addr = 0;
+	for (u32 i = 0; i < npages; i++) {
+		page *p = &membank->page_array[i];
+		INIT_LIST_HEAD(&p->list);
+		if (!frame_used(pmap, i))
+			p->count = -1;
+		else
+			ffree_addr = (i + 1) * PAGE_SIZE;
+	}
+	if (membank->free != ffree_addr)
+		BUG();
+
+	page_array = membank->page_array;
+}

@@ -1,0 +1,481 @@
+// Faults served end to end on the twin: the real start-up, scripted task
+// accesses, the pager's real loop, and the bytes each task reads back.
+#include "fixture.h"
+
+#include <q7lib/arch/message.h>
+#include <q7lib/arch/syscalls.h>
+
+#include <functional>
+
+using namespace pagerd_test;
+
+namespace {
+
+// Image 1 has 7 pages, its last one partly filled.
+const std::vector<image> FAULT_IMAGES = {
+	{0x208000, 0x213260}, {0x218000, 0x21ee10}, {0x220000, 0x222f64}};
+constexpr u32 IMAGE1 = 0x218000;
+
+const u32 PRIVATE = VM_READ | VM_WRITE | VMA_PRIVATE;
+
+// A private region over image 1's 7 pages at virtual pages 20 to 26.
+vm_area *map_private(tcb *t)
+{
+	EXPECT_EQ(do_mmap(&::initdata.memfile[1], 0, t, 20 << 12, PRIVATE, 7), 0);
+	vm_area *vma = find_vma(20 << 12, &t->vm_area_list);
+	EXPECT_NE(vma, nullptr);
+	return vma;
+}
+
+// The frame the next alloc_page(1) hands out, checked by taking it and
+// giving it back.
+u32 next_frame()
+{
+	u32 f = (u32)(uintptr_t)alloc_page(1);
+	EXPECT_EQ(free_page((void *)(uintptr_t)f), 0);
+	EXPECT_EQ((u32)(uintptr_t)alloc_page(1), f);
+	EXPECT_EQ(free_page((void *)(uintptr_t)f), 0);
+	return f;
+}
+
+struct fault_test : pager_test {
+	void SetUp() override
+	{
+		pager_test::SetUp();
+		boot(FAULT_IMAGES);
+	}
+
+	vm_file *image_file(int i) { return &::initdata.memfile[i]; }
+
+	u8 read_byte(int tid, u32 va)
+	{
+		u8 v = 0;
+		EXPECT_TRUE(sim::read(tid, va, &v)) << std::hex << va;
+		return v;
+	}
+
+	// Pages the pager mapped into its own window and did not unmap again,
+	// counted over the calls from index `from` on.
+	int window_pages_left(size_t from)
+	{
+		int n = 0;
+		auto &c = sim::calls();
+		for (size_t i = from; i < c.size(); i++) {
+			if (c[i].op == "map" && c[i].args[4] == 0 && c[i].args[1] >= sim::WINDOW_BASE)
+				n += c[i].args[2];
+			if (c[i].op == "unmap" && c[i].args[2] == 0 && c[i].args[0] >= sim::WINDOW_BASE)
+				n -= c[i].args[1];
+		}
+		return n;
+	}
+
+	u32 zero_page()
+	{
+		u8 v;
+		EXPECT_TRUE(sim::read(2, 0xfe000000, &v));
+		return frame(sim::pte(2, 0xfe000000));
+	}
+
+	void post_fault(int tid, u32 pc, u32 fsr, u32 far, u32 pte)
+	{
+		u32 mr[5] = {pc, fsr, far, (u32)tid, pte};
+		sim::post(tid, IPC_TAG_PAGE_FAULT, mr);
+	}
+};
+
+TEST_F(fault_test, FirstFetchReadsTheImagesFirstPage)
+{
+	size_t from = sim::calls().size();
+	u32 word;
+	ASSERT_TRUE(sim::fetch(1, 0x10000000, &word));
+	EXPECT_EQ(sim::faults_raised(), 1);
+	u8 want[4] = {image_byte(1, 0), image_byte(1, 1), image_byte(1, 2), image_byte(1, 3)};
+	EXPECT_EQ(memcmp(&word, want, 4), 0);
+
+	u32 pte = sim::pte(1, 0x10000000);
+	EXPECT_EQ(ap(pte), 0xaa0u);
+	u32 f = frame(pte);
+	EXPECT_NE(f, IMAGE1);
+	EXPECT_EQ(memcmp(sim::phys(f), sim::phys(IMAGE1), PAGE), 0);
+
+	page *p = record_of(f);
+	EXPECT_EQ(p->owner, image_file(1));
+	EXPECT_EQ(p->f_offset, 0u);
+	EXPECT_EQ(p->count, 0);
+	EXPECT_EQ(p->virt, 0x10000000u);
+	EXPECT_EQ(image_file(1)->page_cache_list.next, &p->list);
+	EXPECT_EQ(window_pages_left(from), 0);
+	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\nINITTASK: Handling fault from 1.\n"));
+}
+
+TEST_F(fault_test, LastImagePageReadsZeroPastTheImage)
+{
+	ASSERT_EQ(*sim::phys(0x21ee10), AFTER_IMAGE);
+	// A frame fresh from the allocator holds whatever was there before.
+	memset(sim::phys(next_frame()), 0xdd, PAGE);
+	EXPECT_EQ(read_byte(1, 0x10006e0f), image_byte(1, 0x6e0f));
+	for (u32 va : {0x10006e10u, 0x10006fffu})
+		EXPECT_EQ(read_byte(1, va), 0) << std::hex << va;
+}
+
+TEST_F(fault_test, FirstStoreToTheStackTakesTwoFaults)
+{
+	ASSERT_TRUE(sim::write(1, 0x1ffff010, 0x5a));
+	EXPECT_EQ(sim::faults_raised(), 2);
+
+	u32 pte = sim::pte(1, 0x1ffff010);
+	EXPECT_EQ(ap(pte), 0xff0u);
+	u32 f = frame(pte);
+	EXPECT_NE(f, zero_page());
+	for (u32 o = 0; o < PAGE; o++)
+		ASSERT_EQ(*sim::phys(f + o), o == 0x10 ? 0x5a : 0) << o;
+	EXPECT_EQ(read_byte(1, 0x1ffff010), 0x5a);
+
+	tcb *t = find_task(1);
+	page *p = record_of(f);
+	EXPECT_EQ(p->owner, t->swap_file);
+	EXPECT_EQ(t->swap_file->page_cache_list.next, &p->list);
+	EXPECT_EQ(p->f_offset, 0u);	// the stack's swap page
+	EXPECT_EQ(p->count, 0);
+	EXPECT_EQ(p->virt, 0x1ffff000u);
+}
+
+TEST_F(fault_test, ZeroPageCountsTheTaskPagesShowingIt)
+{
+	// Anonymous pages read in two tasks share one frame of zeros.
+	u32 z = zero_page();	// task 2's utcb page
+	EXPECT_EQ(read_byte(1, 0x1ffff800), 0);
+	EXPECT_EQ(frame(sim::pte(1, 0x1ffff800)), z);
+	EXPECT_EQ(ap(sim::pte(1, 0x1ffff800)), 0xaa0u);
+	EXPECT_EQ(record_of(z)->count, 2);
+	EXPECT_TRUE(list_empty(&record_of(z)->list));
+
+	// A write replaces task 1's mapping and gives its reference back.
+	ASSERT_TRUE(sim::write(1, 0x1ffff800, 1));
+	EXPECT_EQ(record_of(z)->count, 1);
+	EXPECT_EQ(frame(sim::pte(2, 0xfe000000)), z);
+	for (u32 o = 0; o < PAGE; o++)
+		ASSERT_EQ(*sim::phys(z + o), 0) << o;
+}
+
+TEST_F(fault_test, FetchFromAnonymousRegionIsServedAsRead)
+{
+	u32 z = zero_page();
+	u32 word = 1;
+	ASSERT_TRUE(sim::fetch(1, 0x1ffff000, &word));
+	EXPECT_EQ(word, 0u);
+	EXPECT_EQ(sim::pte(1, 0x1ffff000), z | 0xaa2);
+}
+
+TEST_F(fault_test, StoreIntoImagePageWritesTheSharedFrame)
+{
+	EXPECT_EQ(read_byte(1, 0x10001004), image_byte(1, 0x1004));
+	u32 f = frame(sim::pte(1, 0x10001004));
+	size_t from = sim::calls().size();
+
+	ASSERT_TRUE(sim::write(1, 0x10001004, 0x99));
+	EXPECT_EQ(sim::faults_raised(), 2);
+	EXPECT_EQ(sim::pte(1, 0x10001004), f | 0xff2);
+	EXPECT_EQ(read_byte(1, 0x10001004), 0x99);
+	EXPECT_EQ(read_byte(1, 0x10001005), image_byte(1, 0x1005));
+	EXPECT_EQ(*sim::phys(IMAGE1 + 0x1004), image_byte(1, 0x1004));	// boot image untouched
+	EXPECT_EQ(record_of(f)->count, 0);
+	EXPECT_EQ(list_length(&image_file(1)->page_cache_list), 1);
+	EXPECT_EQ(window_pages_left(from), 0);
+
+	// The same object page read again elsewhere gets a fresh frame: the
+	// page cache is written, never searched.
+	ASSERT_EQ(do_mmap(image_file(1), 1, find_task(2), 0x30000000, 0x0e, 1), 0);
+	EXPECT_EQ(read_byte(2, 0x30000004), image_byte(1, 0x1004));
+	EXPECT_NE(frame(sim::pte(2, 0x30000000)), f);
+	EXPECT_EQ(list_length(&image_file(1)->page_cache_list), 2);
+}
+
+TEST_F(fault_test, PrivateRegionCopiesOnWrite)
+{
+	tcb *t = find_task(1);
+	vm_area *vma = map_private(t);
+
+	const u32 va = (21 << 12) + 5;
+	EXPECT_EQ(read_byte(1, va), image_byte(1, 0x1005));
+	u32 old = frame(sim::pte(1, va));
+	int faults = sim::faults_raised();
+
+	ASSERT_TRUE(sim::write(1, va, 0xab));
+	EXPECT_EQ(sim::faults_raised(), faults + 1);
+	u32 pte = sim::pte(1, va);
+	EXPECT_EQ(ap(pte), 0xff0u);
+	u32 copy = frame(pte);
+	EXPECT_NE(copy, old);
+	EXPECT_EQ(read_byte(1, va), 0xab);
+	EXPECT_EQ(read_byte(1, va + 1), image_byte(1, 0x1006));
+	EXPECT_EQ(memcmp(sim::phys(old), sim::phys(IMAGE1 + PAGE), PAGE), 0);	// object's frame kept
+	EXPECT_EQ(*sim::phys(IMAGE1 + 0x1005), image_byte(1, 0x1005));
+
+	page *o = record_of(old), *c = record_of(copy);
+	EXPECT_EQ(o->count, -1);
+	EXPECT_EQ(o->virt, 0u);
+	EXPECT_EQ(o->owner, image_file(1));
+	EXPECT_FALSE(list_empty(&o->list));
+	EXPECT_EQ(c->owner, t->swap_file);
+	EXPECT_EQ(t->swap_file->page_cache_list.next, &c->list);
+	EXPECT_EQ(c->f_offset, 21u);
+	EXPECT_EQ(c->count, 0);
+	EXPECT_EQ(c->virt, 21u << 12);
+
+	// Shadows grow by adjacent copies and a distant one starts a new shadow.
+	struct shadow {
+		u32 pfn_start, pfn_end, f_offset;
+		bool operator==(const shadow &) const = default;
+	};
+	auto shadows = [&] {
+		std::vector<shadow> out;
+		for (vm_area &s : list_entries(&vma->shadow_list, &vm_area::shadow_list)) {
+			EXPECT_EQ(s.flags, PRIVATE);
+			EXPECT_EQ(s.owner, t->swap_file);
+			out.push_back({s.pfn_start, s.pfn_end, s.f_offset});
+		}
+		return out;
+	};
+	EXPECT_EQ(shadows(), (std::vector<shadow>{{21, 22, 21}}));
+	ASSERT_TRUE(sim::write(1, 22 << 12, 1));
+	EXPECT_EQ(shadows(), (std::vector<shadow>{{21, 23, 21}}));
+	ASSERT_TRUE(sim::write(1, 20 << 12, 1));
+	EXPECT_EQ(shadows(), (std::vector<shadow>{{20, 23, 20}}));
+	EXPECT_EQ(record_of(frame(sim::pte(1, 20 << 12)))->f_offset, 20u);
+	ASSERT_TRUE(sim::write(1, 25 << 12, 1));
+	EXPECT_EQ(shadows(), (std::vector<shadow>{{25, 26, 25}, {20, 23, 20}}));
+	// Shadows never enter the task's region list.
+	EXPECT_EQ(list_length(&t->vm_area_list), 4);
+}
+
+TEST_F(fault_test, PrivateWriteToAPageNotMappedCopiesAtOnce)
+{
+	tcb *t = find_task(1);
+	vm_area *vma = map_private(t);
+
+	// The kernel never reports such a write; the pager serves it all the same.
+	fault_data f = {};
+	fault_kdata k = {0, 0x7, (23 << 12) + 8, 1, 0};
+	f.kdata = &k;
+	f.reason = VM_WRITE;
+	f.address = k.far;
+	f.vma = vma;
+	f.task = t;
+	EXPECT_EQ(do_file_page(&f), 0);
+	u32 pte = sim::pte(1, 23 << 12);
+	EXPECT_EQ(ap(pte), 0xff0u);
+	EXPECT_EQ(memcmp(sim::phys(frame(pte)), sim::phys(IMAGE1 + 3 * PAGE), PAGE), 0);
+	page *p = record_of(frame(pte));
+	EXPECT_EQ(p->owner, t->swap_file);
+	EXPECT_EQ(p->f_offset, 23u);
+	ASSERT_FALSE(list_empty(&vma->shadow_list));
+	vm_area *s = list_entry(vma->shadow_list.next, &vm_area::shadow_list);
+	EXPECT_EQ(s->pfn_start, 23u);
+	EXPECT_EQ(s->pfn_end, 24u);
+}
+
+TEST_F(fault_test, FaultOutsideEveryRegionStopsOnlyThatTask)
+{
+	u8 v;
+	EXPECT_FALSE(sim::read(1, 0x30000000, &v));
+	EXPECT_EQ(sim::faults_raised(), 1);
+	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
+				     "INITTASK: Handling fault from 1.\n"
+				     "Hmm. No vma for faulty region. Bad things will happen.\n"
+				     "Illegal access, tid: 1, address: 30000000\n"));
+	EXPECT_EQ(sim::pte(1, 0x30000000), 0u);
+	EXPECT_TRUE(sim::thread(1)->stopped);
+	EXPECT_EQ(find_task(1)->state, TASK_STOPPED);
+	auto stops = sim::calls_named("thread_control");
+	EXPECT_EQ(stops.back().args, (std::vector<u32>{THREAD_STOP, 1, 1}));
+
+	// The other task goes on being served.
+	EXPECT_TRUE(sim::fetch(2, 0x10000000));
+
+	// A later message from the stopped task is ignored.
+	mark();
+	size_t calls = sim::calls().size();
+	post_fault(1, 0x10000000, 0x100, 0, 0);
+	handle_faults();
+	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
+				     "INITTASK: Handling fault from 1.\n"
+				     "INITTASK: Ignoring fault from stopped task 1.\n"));
+	EXPECT_EQ(sim::calls().size(), calls + 1);	// the receive alone
+}
+
+TEST_F(fault_test, WriteToARegionWithoutWriteIsIllegal)
+{
+	ASSERT_EQ(do_mmap(nullptr, 0, find_task(1), 0x40000000, VM_READ | VMA_ANON, 1), 0);
+	mark();
+	EXPECT_FALSE(sim::write(1, 0x40000010, 1));
+	EXPECT_EQ(sim::faults_raised(), 2);	// served as a read, then refused
+	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
+				     "INITTASK: Handling fault from 1.\n"
+				     "INITTASK: Initiating ipc.\n"
+				     "INITTASK: Handling fault from 1.\n"
+				     "Illegal access, tid: 1, address: 40000010\n"));
+	EXPECT_EQ(ap(sim::pte(1, 0x40000000)), 0xaa0u);
+	EXPECT_TRUE(sim::thread(1)->stopped);
+}
+
+TEST_F(fault_test, RegionsWithNoAccessOrExecReasonsAreRefused)
+{
+	tcb *t = find_task(1);
+	ASSERT_EQ(do_mmap(nullptr, 0, t, 0x40000000, VM_NONE | VMA_ANON, 1), 0);
+	mark();
+	fault_kdata k = {0, 0x7, 0x40000000, 1, 0};
+	fault_data f = {&k, VM_READ, 0x40000000, find_vma(0x40000000, &t->vm_area_list), t};
+	do_page_fault(&f);
+	EXPECT_EQ(since_boot(), wire("Illegal access, tid: 1, address: 40000000\n"));
+
+	// No classification reports an execute; were one to come, it is refused.
+	mark();
+	tcb *t2 = find_task(2);
+	fault_data x = {&k, VM_EXEC, 0x10000000, find_vma(0x10000000, &t2->vm_area_list), t2};
+	do_page_fault(&x);
+	EXPECT_EQ(since_boot(), wire("Exec faults unsupported yet.\n"));
+	EXPECT_EQ(sim::pte(1, 0x40000000), 0u);
+	EXPECT_EQ(sim::pte(2, 0x10000000), 0u);
+	EXPECT_TRUE(sim::thread(1)->stopped);
+	EXPECT_TRUE(sim::thread(2)->stopped);
+}
+
+TEST_F(fault_test, SyncAndUnknownTagsAreOnlyReported)
+{
+	sim::post(1, IPC_TAG_SYNC, nullptr);
+	handle_faults();
+	sim::post(2, IPC_TAG_PING, nullptr);
+	handle_faults();
+	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
+				     "INITTASK: Synced with waiting thread.\n"
+				     "INITTASK: Initiating ipc.\n"
+				     "INITTASK: Unrecognised ipc tag (2)received. Ignoring.\n"));
+	EXPECT_TRUE(sim::sent().empty());
+	EXPECT_EQ(sim::calls_named("ipc").size(), 2u);
+	for (auto &c : sim::calls_named("ipc"))
+		EXPECT_EQ(c.args, (std::vector<u32>{(u32)TID_NONE, (u32)TID_ANY, 0}));
+}
+
+TEST_F(fault_test, FaultWordsAreTakenInRegisterOrder)
+{
+	// A data fault: the address is far, not faulty_pc.
+	post_fault(2, 0x10000000, 0x7, 0x10001234, 0);
+	handle_faults();
+	EXPECT_EQ(sim::pte(2, 0x10000000), 0u);
+	EXPECT_EQ(ap(sim::pte(2, 0x10001000)), 0xaa0u);
+	// A fetch: the address is faulty_pc.
+	post_fault(2, 0x10002008, 0x100, 0x10000000, 0);
+	handle_faults();
+	EXPECT_EQ(sim::pte(2, 0x10000000), 0u);
+	EXPECT_EQ(ap(sim::pte(2, 0x10002000)), 0xaa0u);
+	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\nINITTASK: Handling fault from 2.\n"
+				     "INITTASK: Initiating ipc.\nINITTASK: Handling fault from 2.\n"));
+}
+
+TEST_F(fault_test, BrokenInvariantsEndInBug)
+{
+	tcb *t = find_task(1);
+	const std::string file_page = bug_in("src/fault.cc", "do_file_page");
+	const std::string anon_page = bug_in("src/fault.cc", "do_anon_page");
+	auto poison_next_frame = [] {
+		page *p = record_of(next_frame());
+		list_add(&p->list, &find_task(2)->swap_file->page_cache_list);
+	};
+	struct {
+		const char *name;
+		std::function<void()> run;
+		std::string report;
+	} cases[] = {
+		{"fault from thread 0", [&] { post_fault(0, 0, 0x7, 0x1000, 0); handle_faults(); },
+		 re(wire("INITTASK: Handling fault from 0.\n")) + bug_in("main.cc", "handle_faults")},
+		{"fault from no task", [&] { post_fault(9, 0, 0x7, 0x1000, 0); handle_faults(); },
+		 bug_in("src/fault.cc", "page_fault_handler")},
+		{"read of a readable file page",
+		 [&] { post_fault(1, 0x10000000, 0x100, 0, 0x00300aa2); handle_faults(); }, file_page},
+		{"anonymous write not over the zero page",
+		 [&] { post_fault(1, 0, 0xf, 0x1ffff000, 0x00300aa2); handle_faults(); }, anon_page},
+		{"fresh frame already cached, file",
+		 [&] { poison_next_frame(); sim::fetch(1, 0x10000000); }, file_page},
+		{"fresh frame already cached, anonymous",
+		 [&] { u8 v; sim::read(1, 0x1ffff000, &v); poison_next_frame(); sim::write(1, 0x1ffff000, 1); },
+		 anon_page},
+		{"fresh frame already cached, private copy",
+		 [&] {
+			 map_private(t);
+			 u8 v;
+			 sim::read(1, 20 << 12, &v);
+			 poison_next_frame();
+			 sim::write(1, 20 << 12, 1);
+		 },
+		 file_page},
+		{"copy outside its region",
+		 [&] {
+			 fault_kdata k = {0, 0xf, 30 << 12, 1, 0};
+			 fault_data f = {&k, VM_WRITE, 30 << 12, map_private(t), t};
+			 copy_on_write_vma(&f);
+		 },
+		 bug_in("src/fault.cc", "copy_on_write_vma")},
+		{"zero page put more than taken", [] { put_zero_page(); },
+		 bug_in("src/zpage.cc", "put_zero_page")},
+	};
+	for (auto &c : cases)
+		EXPECT_DEATH(c.run(), c.report) << c.name;
+}
+
+struct out_of_memory_test : pager_test {};
+
+TEST_F(out_of_memory_test, FaultWithoutAFrameStopsOnlyThatTask)
+{
+	boot(FAULT_IMAGES, frames_leaving(1));
+	ASSERT_TRUE(sim::write(1, 0x1ffff000, 3));	// takes the last frame
+	ASSERT_EQ(alloc_page(1), nullptr);
+
+	mark();
+	EXPECT_FALSE(sim::fetch(2, 0x10000000));
+	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
+				     "INITTASK: Handling fault from 2.\n"
+				     "No memory to serve fault, tid: 2, address: 10000000\n"));
+	EXPECT_EQ(sim::pte(2, 0x10000000), 0u);
+	EXPECT_TRUE(sim::thread(2)->stopped);
+	EXPECT_TRUE(list_empty(&::initdata.memfile[2].page_cache_list));
+
+	// Task 1's zero-page read needs no frame and is still served; its store
+	// is refused without giving up the zero page it shows.
+	u8 v = 1;
+	ASSERT_TRUE(sim::read(1, 0xfe000010, &v));
+	EXPECT_EQ(v, 0);
+	u32 zp = frame(sim::pte(1, 0xfe000010));
+	EXPECT_EQ(record_of(zp)->count, 1);
+	EXPECT_FALSE(sim::write(1, 0xfe000010, 1));
+	EXPECT_EQ(frame(sim::pte(1, 0xfe000010)), zp);
+	EXPECT_EQ(record_of(zp)->count, 1);
+	EXPECT_NE(sim::console().find(wire("No memory to serve fault, tid: 1, address: fe000010\n")),
+		  std::string::npos);
+	EXPECT_TRUE(sim::thread(1)->stopped);
+}
+
+TEST_F(out_of_memory_test, CopyWithoutAShadowRecordKeepsNothing)
+{
+	boot(FAULT_IMAGES, frames_leaving(2));
+	tcb *t = find_task(1);
+	vm_area *vma = map_private(t);
+	u8 v;
+	ASSERT_TRUE(sim::read(1, 21 << 12, &v));	// one frame left after this
+	u32 old = frame(sim::pte(1, 21 << 12));
+	fill_heap();
+
+	EXPECT_FALSE(sim::write(1, 21 << 12, 1));
+	EXPECT_NE(sim::console().find(wire("No memory to serve fault, tid: 1, address: 15000\n")),
+		  std::string::npos);
+	EXPECT_TRUE(list_empty(&vma->shadow_list));
+	EXPECT_EQ(sim::pte(1, 21 << 12), old | 0xaa2);
+	EXPECT_EQ(record_of(old)->count, 0);
+	EXPECT_EQ(record_of(old)->virt, 21u << 12);
+	EXPECT_TRUE(list_empty(&t->swap_file->page_cache_list));
+	// The frame taken for the copy went back to the allocator.
+	EXPECT_NE(alloc_page(1), nullptr);
+	EXPECT_EQ(alloc_page(1), nullptr);
+}
+
+} // namespace

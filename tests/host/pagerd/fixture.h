@@ -1,0 +1,224 @@
+// The pager on the twin: a board's page map, a boot descriptor and the
+// images' bytes in physical memory, then the pager's real start-up and loop.
+#pragma once
+
+#include <arch/mm.h>
+#include <kdata.h>
+#include <memory.h>
+#include <task.h>
+
+#include <kmalloc/kmalloc.h>
+#include <mm/alloc_page.h>
+
+#include <gtest/gtest.h>
+#include <sim/sim.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+int pagerd_main(void);
+
+namespace pagerd_test {
+
+constexpr u32 PAGE = 4096;
+constexpr u32 BOARD_FRAMES = 32768;
+constexpr u32 BOARD_USED = 0x228;	// frames 0 to 0x227: kernel and the three images
+
+struct image {
+	u32 start, end;
+};
+
+// The three images as the board's kernel loads them.
+const std::vector<image> BOARD_IMAGES = {
+	{0x208000, 0x213260}, {0x218000, 0x21b26c}, {0x220000, 0x222f64}};
+
+// Text as it leaves the UART: every newline goes out as 10, 13.
+inline std::string wire(const std::string &s)
+{
+	std::string out;
+	for (char c : s) {
+		out += c;
+		if (c == '\n')
+			out += '\r';
+	}
+	return out;
+}
+
+// The console's lines, without their line ends.
+inline std::vector<std::string> console_lines()
+{
+	std::vector<std::string> lines;
+	std::string c = sim::console();
+	for (size_t at = 0; at < c.size();) {
+		size_t nl = c.find("\n\r", at);
+		if (nl == std::string::npos) {
+			lines.push_back(c.substr(at));
+			break;
+		}
+		lines.push_back(c.substr(at, nl - at));
+		at = nl + 2;
+	}
+	return lines;
+}
+
+inline page_bitmap page_map(u32 used_frames, u32 total_frames)
+{
+	page_bitmap m{};
+	m.pfn_start = 0;
+	m.pfn_end = total_frames;
+	for (u32 f = 0; f < used_frames; f++)
+		m.map[f / 32] |= 1u << (f % 32);
+	return m;
+}
+
+inline std::vector<u8> bootdesc_bytes(const std::vector<image> &images)
+{
+	std::vector<u8> b(8 + 24 * images.size());
+	s32 size = (s32)b.size(), total = (s32)images.size();
+	memcpy(&b[0], &size, 4);
+	memcpy(&b[4], &total, 4);
+	for (size_t i = 0; i < images.size(); i++) {
+		snprintf((char *)&b[8 + 24 * i], 16, "image%zu", i);
+		memcpy(&b[8 + 24 * i + 16], &images[i].start, 4);
+		memcpy(&b[8 + 24 * i + 20], &images[i].end, 4);
+	}
+	return b;
+}
+
+// The byte at offset o of boot image i.
+inline u8 image_byte(int i, u32 o)
+{
+	return (u8)(o * 13 + i * 31 + 7 + (o >> 8));
+}
+
+// Garbage the kernel might leave after an image, inside its last page.
+constexpr u8 AFTER_IMAGE = 0xee;
+
+inline void load_images(const std::vector<image> &images)
+{
+	for (size_t i = 1; i < images.size(); i++) {
+		for (u32 o = 0; o < images[i].end - images[i].start; o++)
+			*sim::phys(images[i].start + o) = image_byte(i, o);
+		for (u32 a = images[i].end; a & (PAGE - 1); a++)
+			*sim::phys(a) = AFTER_IMAGE;
+	}
+}
+
+// Total frames of a board whose page allocator gets `range` pages once the
+// page array has been placed above frames 0 to BOARD_USED - 1.
+inline u32 frames_with_range(u32 range)
+{
+	for (u32 total = BOARD_USED + 1;; total++) {
+		u32 array = (total * sizeof(page) + PAGE - 1) / PAGE;
+		if (total - BOARD_USED - array == range)
+			return total;
+	}
+}
+
+// The allocator keeps 3 pages of its own; start-up takes the zero page, the
+// utcb page, the heap's first 3 pages and the kernel's 256.
+constexpr u32 START_UP_PAGES = 3 + 1 + 1 + 3 + 256;
+
+// A board that leaves `spare` pages free once start-up is done.
+inline u32 frames_leaving(u32 spare)
+{
+	return frames_with_range(START_UP_PAGES + spare);
+}
+
+// Takes every page the allocator still has.
+inline void exhaust_pages()
+{
+	while (alloc_page(1))
+		;
+}
+
+struct pager_test : ::testing::Test {
+	void SetUp() override
+	{
+		sim::reset();
+		sim::set_pager_turn(handle_faults);
+	}
+
+	void board(const std::vector<image> &images = BOARD_IMAGES, u32 frames = BOARD_FRAMES,
+		   u32 used = BOARD_USED)
+	{
+		page_bitmap m = page_map(used, frames);
+		sim::set_page_map(m);
+		std::vector<u8> bd = bootdesc_bytes(images);
+		sim::set_bootdesc(bd.data(), (int)bd.size());
+		load_images(images);
+	}
+
+	// The board booted through the pager's start-up, console cleared of it.
+	size_t start_up_mark = 0;
+	void boot(const std::vector<image> &images = BOARD_IMAGES, u32 frames = BOARD_FRAMES)
+	{
+		board(images, frames);
+		ASSERT_EQ(initialise(), 0) << sim::console();
+		start_up_mark = sim::console().size();
+	}
+
+	// What the console showed since boot().
+	std::string since_boot() { return sim::console().substr(start_up_mark); }
+	void mark() { start_up_mark = sim::console().size(); }
+};
+
+inline page *record_of(u32 paddr)
+{
+	return &page_array[paddr >> 12];
+}
+
+inline u32 frame(u32 pte)
+{
+	return pte & 0xfffff000u;
+}
+
+inline u32 ap(u32 pte)
+{
+	return pte & 0xff0u;
+}
+
+inline int list_length(list_head *head)
+{
+	int n = 0;
+	for (list_head *l = head->next; l != head; l = l->next)
+		n++;
+	return n;
+}
+
+// Fills every free byte of the kmalloc heap, so the next request needs pages.
+inline void fill_heap()
+{
+	for (;;) {
+		km_area *largest = nullptr;
+		for (list_head *l = km_area_start.next; l != &km_area_start; l = l->next) {
+			km_area *a = list_entry(l, &km_area::list);
+			if (!a->used && (!largest || a->size > largest->size))
+				largest = a;
+		}
+		if (!largest)
+			return;
+		ASSERT_NE(kmalloc((int)largest->size), nullptr);
+	}
+}
+
+// s as a POSIX extended regular expression matching s itself.
+inline std::string re(const std::string &s)
+{
+	std::string out;
+	for (char c : s) {
+		if (strchr(".[]()*+?{}|^$\\", c))
+			out += '\\';
+		out += c;
+	}
+	return out;
+}
+
+// "BUG in file: <file> function: <func>": the report a death test expects.
+inline std::string bug_in(const char *file, const char *func)
+{
+	return std::string("BUG in file: ") + file + " function: " + func + " line: ";
+}
+
+} // namespace pagerd_test

@@ -1,0 +1,470 @@
+// The pager's start-up on the twin: the console transcript, the kernel
+// calls, the page array, the tasks' records, and every way start-up ends.
+#include "fixture.h"
+
+#include <q7lib/arch/message.h>
+#include <q7lib/arch/syscalls.h>
+
+#include <functional>
+
+using namespace pagerd_test;
+
+namespace {
+
+const char *FATAL = "FATAL: Inittask failed during initialisation. exiting.\n";
+
+std::vector<std::string> task_lines(int id, const char *image_end)
+{
+	std::string n = std::to_string(id);
+	return {std::string("do_mmap: Mapping 0x10000000 - ") + image_end,
+		"Set up swapfile for anon vma @ pfn offset 0. Swap file size: 4096 bytes.",
+		"do_mmap: Mapping 0x1ffff000 - 0x20000000",
+		"Set up swapfile for anon vma @ pfn offset 1. Swap file size: 8192 bytes.",
+		"do_mmap: Mapping 0xfe000000 - 0xfe001000",
+		"Creating new thread.",
+		"New task with id: " + n + ", space id: " + n,
+		"Starting task with id " + n};
+}
+
+const std::vector<std::string> MAP_AND_MEMORY_LINES = {
+	"Pages start at address 0x0",
+	"Pages end at address 0x8000000",
+	"The used page areas are:",
+	"Used: 0x0 - 0x228000",
+	"Total of 552 pages. 2208 Kbytes.",
+	"INITTASK: Initialised physmem.",
+	"INITTASK: Initialised page allocator.",
+	"INITTASK: Initialised zero page.",
+	"INITTASK: Initialised own utcb.",
+	"INITTASK: Initialised kmalloc.",
+};
+
+bool in_window(u32 va)
+{
+	return va >= sim::WINDOW_BASE && va < sim::WINDOW_END;
+}
+
+// The calls that are not the pager's own window mappings.
+std::vector<std::pair<std::string, std::vector<u32>>> kernel_calls()
+{
+	std::vector<std::pair<std::string, std::vector<u32>>> out;
+	for (auto &c : sim::calls()) {
+		if (c.op == "map" && in_window(c.args[1]))
+			continue;
+		if (c.op == "unmap" && in_window(c.args[0]))
+			continue;
+		out.push_back({c.op, c.args});
+	}
+	return out;
+}
+
+TEST_F(pager_test, BoardStartUpTranscriptThenTheLoop)
+{
+	board();
+	ASSERT_EQ(initialise(), 0);
+	sim::post(1, IPC_TAG_SYNC, nullptr);
+	handle_faults();
+
+	std::vector<std::string> want = MAP_AND_MEMORY_LINES;
+	for (auto &l : task_lines(1, "0x10004000"))
+		want.push_back(l);
+	for (auto &l : task_lines(2, "0x10003000"))
+		want.push_back(l);
+	want.push_back("INITTASK: Initiating ipc.");
+	want.push_back("INITTASK: Synced with waiting thread.");
+	EXPECT_EQ(console_lines(), want);
+}
+
+TEST_F(pager_test, MainRunsStartUpThenWaitsForMessages)
+{
+	board();
+	EXPECT_DEATH(pagerd_main(), re("Starting task with id 2\n\rINITTASK: Initiating ipc.\n\r") +
+					    "twin: thread 0 waits for a message");
+}
+
+TEST_F(pager_test, KernelCallsInOrder)
+{
+	board();
+	ASSERT_EQ(initialise(), 0);
+
+	// The allocator cuts from the top: its spare page, the zero page, the
+	// utcb page, the heap's 3 pages, then the kernel's 256.
+	const u32 top = 0x8000000, utcb_page = top - 3 * PAGE, heap = top - 6 * PAGE;
+	const u32 grant_pfn = (heap - 256 * PAGE) >> 12;
+	std::vector<std::pair<std::string, std::vector<u32>>> want = {
+		{"kread", {KDATA_PAGE_MAP}},
+		{"kread", {KDATA_BOOTDESC_SIZE}},
+		{"kread", {KDATA_BOOTDESC}},
+		{"map", {utcb_page, sim::UTCB_ADDRESS, 1, MAP_USR_RW, 0}},
+		{"kmem_grant", {grant_pfn, 256}},
+	};
+	for (u32 tid = 1; tid <= 2; tid++) {
+		want.push_back({"thread_control", {THREAD_CREATE, tid, tid}});
+		want.push_back({"exchange_registers", {0x10000000, 0x1ffffff8, 0, tid}});
+		want.push_back({"thread_control", {THREAD_RUN, tid, tid}});
+	}
+	EXPECT_EQ(kernel_calls(), want);
+
+	// The first mapping of all is the page array; the heap is mapped before
+	// the grant.
+	auto maps = sim::calls_named("map");
+	ASSERT_FALSE(maps.empty());
+	EXPECT_EQ(maps[0].args, (std::vector<u32>{0x228000, 0xe0228000, 224, MAP_USR_RW, 0}));
+	size_t heap_map = 0, grant = 0;
+	for (size_t i = 0; i < sim::calls().size(); i++) {
+		auto &c = sim::calls()[i];
+		if (c.op == "map" && c.args[0] == heap && c.args[2] == 3)
+			heap_map = i;
+		if (c.op == "kmem_grant")
+			grant = i;
+	}
+	EXPECT_NE(heap_map, 0u);
+	EXPECT_LT(heap_map, grant);
+
+	for (int tid = 1; tid <= 2; tid++) {
+		const sim::thread_state *t = sim::thread(tid);
+		ASSERT_NE(t, nullptr);
+		EXPECT_TRUE(t->running);
+		EXPECT_EQ(t->pc, 0x10000000u);
+		EXPECT_EQ(t->sp, 0x1ffffff8u);
+		EXPECT_EQ(t->pager, 0);
+	}
+}
+
+TEST_F(pager_test, PageArraySitsAboveTheUsedFramesAndMarksThem)
+{
+	board();
+	ASSERT_EQ(initialise(), 0);
+
+	EXPECT_EQ((u32)(uintptr_t)page_array, 0xe0228000u);
+	EXPECT_EQ(membank[0].page_array, page_array);
+	EXPECT_EQ(membank[0].start, 0u);
+	EXPECT_EQ(membank[0].end, 0x8000000u);
+	EXPECT_EQ(membank[0].free, 0x228000u + 224 * PAGE);
+	for (u32 f = 0; f < 0x310; f++)
+		EXPECT_EQ(frame_used(&::initdata.page_map, f), f < 0x308) << "frame " << f;
+
+	// Frames in use at start keep their zero records; free ones read -1.
+	// Every record starts out of any page cache.
+	for (u32 f : {0u, 0x227u, 0x228u, 0x307u})
+		EXPECT_EQ(page_array[f].count, 0) << f;
+	for (u32 f : {0x308u, 0x4000u, 0x7000u})
+		EXPECT_EQ(page_array[f].count, -1) << f;
+	for (u32 f : {0u, 0x308u, 0x7fffu})
+		EXPECT_EQ(page_array[f].list.next, &page_array[f].list) << f;
+}
+
+TEST_F(pager_test, PageArrayTakesTheLastPageItPartlyFills)
+{
+	// 28-byte records: 1024 of them fill 7 pages exactly.
+	struct {
+		u32 frames, array_pages;
+	} cases[] = {{32768, 224}, {1024, 7}, {1025, 8}, {1000, 7}};
+	for (auto c : cases) {
+		sim::reset();
+		board(BOARD_IMAGES, c.frames);
+		ASSERT_EQ(initialise(), 0) << c.frames;
+		EXPECT_EQ(membank[0].free, 0x228000u + c.array_pages * PAGE) << c.frames;
+	}
+}
+
+TEST_F(pager_test, PageMapListsEachRunOfUsedFrames)
+{
+	page_bitmap m = page_map(100, BOARD_FRAMES);
+	for (u32 f = 512; f < 528; f++)
+		m.map[f / 32] |= 1u << (f % 32);
+	m.map[1023] |= 1u << 31;	// the last frame of the map
+	print_page_map(&m);
+	EXPECT_EQ(sim::console(), wire("Pages start at address 0x0\n"
+				       "Pages end at address 0x8000000\n"
+				       "The used page areas are:\n"
+				       "Used: 0x0 - 0x64000\n"
+				       "Used: 0x200000 - 0x210000\n"
+				       "Used: 0x7fff000 - 0x8000000\n"
+				       "Total of 117 pages. 468 Kbytes.\n"));
+}
+
+TEST_F(pager_test, TasksAreRecordedInImageOrder)
+{
+	// 11521 bytes take 3 pages, 8192 bytes exactly 2.
+	std::vector<image> images = {{0x208000, 0x213260}, {0x218000, 0x218000 + 11521},
+				     {0x220000, 0x222000}};
+	boot(images);
+
+	EXPECT_EQ(find_task(7), nullptr);
+	for (int tid = 1; tid <= 2; tid++) {
+		tcb *t = find_task(tid);
+		ASSERT_NE(t, nullptr);
+		EXPECT_EQ(t->tid, tid);
+		EXPECT_EQ(t->spid, tid);
+		EXPECT_EQ(t->swap_file->length, 2 * PAGE);
+		EXPECT_EQ(t->swap_file->pager, &swap_pager);
+
+		vm_file *f = &::initdata.memfile[tid];
+		EXPECT_EQ(f->inode.i_addr, images[tid].start);
+		EXPECT_EQ(f->length, images[tid].end - images[tid].start);
+		EXPECT_EQ(f->pager, &default_file_pager);
+
+		// Newest first: the utcb page, the stack, the image.
+		struct {
+			u32 pfn_start, pfn_end, flags, f_offset;
+			vm_file *owner;
+		} want[] = {{0xfe000, 0xfe001, 0x16, 1, t->swap_file},
+			    {0x1ffff, 0x20000, 0x16, 0, t->swap_file},
+			    {0x10000, tid == 1 ? 0x10003u : 0x10002u, 0x0e, 0, f}};
+		int i = 0;
+		for (vm_area &v : list_entries(&t->vm_area_list, &vm_area::list)) {
+			ASSERT_LT(i, 3);
+			EXPECT_EQ(v.pfn_start, want[i].pfn_start) << i;
+			EXPECT_EQ(v.pfn_end, want[i].pfn_end) << i;
+			EXPECT_EQ(v.flags, want[i].flags) << i;
+			EXPECT_EQ(v.f_offset, want[i].f_offset) << i;
+			EXPECT_EQ(v.owner, want[i].owner) << i;
+			EXPECT_TRUE(list_empty(&v.shadow_list));
+			i++;
+		}
+		EXPECT_EQ(i, 3);
+	}
+	// The pager's own image has no object of its own.
+	EXPECT_EQ(::initdata.memfile[0].pager, nullptr);
+	EXPECT_EQ(::initdata.memfile[0].length, 0u);
+}
+
+TEST_F(pager_test, PagerImageAloneStartsNoTaskAndStillLoops)
+{
+	board({BOARD_IMAGES[0]});
+	ASSERT_EQ(initialise(), 0);
+	EXPECT_EQ(console_lines(), MAP_AND_MEMORY_LINES);
+	EXPECT_TRUE(sim::calls_named("thread_control").empty());
+	EXPECT_EQ(sim::calls_named("kmem_grant").size(), 1u);
+
+	sim::post(1, IPC_TAG_SYNC, nullptr);
+	handle_faults();
+	EXPECT_NE(sim::console().find(wire("INITTASK: Initiating ipc.\nINITTASK: Synced with waiting thread.\n")),
+		  std::string::npos);
+}
+
+TEST_F(pager_test, DescriptorOfExactly128BytesIsTaken)
+{
+	std::vector<image> five = BOARD_IMAGES;
+	five.push_back({0x224000, 0x225000});
+	five.push_back({0x226000, 0x227000});
+	ASSERT_EQ(bootdesc_bytes(five).size(), 128u);
+	boot(five);
+	EXPECT_EQ(sim::thread_count(), 4);
+}
+
+// Start-up that ends on the FATAL line: nothing after it, no memory set up.
+struct fatal_case {
+	const char *name;
+	std::function<void()> setup;
+	const char *message;
+	int result;
+};
+
+TEST_F(pager_test, StartUpRefusesBadBootData)
+{
+	auto with_images = [](std::vector<image> images) {
+		return [images] {
+			page_bitmap m = page_map(BOARD_USED, BOARD_FRAMES);
+			sim::set_page_map(m);
+			auto bd = bootdesc_bytes(images);
+			sim::set_bootdesc(bd.data(), (int)bd.size());
+		};
+	};
+	auto with_total = [](s32 total, int size) {
+		return [total, size] {
+			sim::set_page_map(page_map(BOARD_USED, BOARD_FRAMES));
+			auto bd = bootdesc_bytes(BOARD_IMAGES);
+			memcpy(&bd[4], &total, 4);
+			sim::set_bootdesc(bd.data(), (int)bd.size());
+			sim::set_bootdesc_size(size);
+		};
+	};
+	auto board_then = [](std::function<void()> more) {
+		return [more] {
+			sim::set_page_map(page_map(BOARD_USED, BOARD_FRAMES));
+			auto bd = bootdesc_bytes(BOARD_IMAGES);
+			sim::set_bootdesc(bd.data(), (int)bd.size());
+			more();
+		};
+	};
+	image pager = BOARD_IMAGES[0], one = BOARD_IMAGES[1];
+
+	fatal_case cases[] = {
+		{"page map unreadable", board_then([] { sim::fail_kread(KDATA_PAGE_MAP, -5); }),
+		 "Q7_kdata_read() call failed. Could not completeKDATA_PAGE_MAP request.\n", -5},
+		{"size unreadable", board_then([] { sim::fail_kread(KDATA_BOOTDESC_SIZE, -7); }),
+		 "Q7_kdata_read() call failed. Could not completeKDATA_BOOTDESC_SIZE request.\n", -7},
+		{"129 bytes", board_then([] { sim::set_bootdesc_size(129); }),
+		 "Insufficient preallocated memory for bootdesc. Size too big.\n", -22},
+		{"descriptor unreadable", board_then([] { sim::fail_kread(KDATA_BOOTDESC, -9); }),
+		 "Q7_kdata_read() call failed. Could not completeKDATA_BOOTDESC request.\n", -9},
+		{"no image", with_total(0, 80), "Boot descriptor of 80 bytes cannot hold 0 images.\n", -22},
+		{"negative count", with_total(-1, 80),
+		 "Boot descriptor of 80 bytes cannot hold -1 images.\n", -22},
+		{"more images than bytes", with_total(3, 56),
+		 "Boot descriptor of 56 bytes cannot hold 3 images.\n", -22},
+		{"huge count", with_total(0x7fffffff, 80),
+		 "Boot descriptor of 80 bytes cannot hold 2147483647 images.\n", -22},
+		{"size below the head", with_total(1, 4),
+		 "Boot descriptor of 4 bytes cannot hold 1 images.\n", -22},
+		{"image ends below its start", with_images({pager, one, {0x220000, 0x21f000}}),
+		 "Boot image 2 at 0x220000 - 0x21f000 is not a page-aligned range of memory.\n", -22},
+		{"image past memory", with_images({pager, one, {0x220000, 0x8001000}}),
+		 "Boot image 2 at 0x220000 - 0x8001000 is not a page-aligned range of memory.\n", -22},
+		{"image not page-aligned", with_images({pager, {0x218010, 0x21b26c}}),
+		 "Boot image 1 at 0x218010 - 0x21b26c is not a page-aligned range of memory.\n", -22},
+		{"image in frame 0", with_images({pager, {0x0, 0x800}}),
+		 "Boot image 1 at 0x0 - 0x800 is not a page-aligned range of memory.\n", -22},
+		{"page map past its bits", [] {
+			 sim::set_page_map(page_map(BOARD_USED, BOARD_FRAMES + 1));
+			 auto bd = bootdesc_bytes(BOARD_IMAGES);
+			 sim::set_bootdesc(bd.data(), (int)bd.size());
+		 },
+		 "Page map ends at frame 32769, past the 32768 frames it describes.\n", -22},
+	};
+	for (auto &c : cases) {
+		sim::reset();
+		c.setup();
+		EXPECT_EQ(initialise(), c.result) << c.name;
+		std::string con = sim::console();
+		std::string tail = wire(std::string(c.message) + FATAL);
+		ASSERT_GE(con.size(), tail.size()) << c.name;
+		EXPECT_EQ(con.substr(con.size() - tail.size()), tail) << c.name;
+		EXPECT_EQ(con.find("INITTASK"), std::string::npos) << c.name;
+		EXPECT_TRUE(sim::calls_named("map").empty()) << c.name;
+	}
+}
+
+TEST_F(pager_test, FailedPageMapReadShowsNothingElse)
+{
+	board();
+	sim::fail_kread(KDATA_PAGE_MAP, -1);
+	EXPECT_NE(pagerd_main(), 0);
+	EXPECT_EQ(sim::console(),
+		  wire(std::string("Q7_kdata_read() call failed. Could not completeKDATA_PAGE_MAP request.\n") + FATAL));
+	EXPECT_TRUE(sim::calls_named("ipc").empty());
+	EXPECT_EQ(sim::calls().size(), 1u);
+}
+
+// Memory too small for start-up's own pages: the FATAL path, no grant of
+// frame 0, no task.
+TEST_F(pager_test, StartUpEndsWhenMemoryRunsOut)
+{
+	struct {
+		u32 range;
+		const char *last_done, *message;
+	} cases[] = {
+		{3, "INITTASK: Initialised page allocator.\n", "INITTASK: No memory for the zero page.\n"},
+		{4, "INITTASK: Initialised zero page.\n", "INITTASK: No memory for own utcb.\n"},
+		{START_UP_PAGES - 1, "INITTASK: Initialised kmalloc.\n",
+		 "INITTASK: No memory for the kernel's 256 pages.\n"},
+	};
+	for (auto &c : cases) {
+		sim::reset();
+		board(BOARD_IMAGES, frames_with_range(c.range));
+		EXPECT_NE(initialise(), 0) << c.range;
+		std::string tail = wire(std::string(c.last_done) + c.message + FATAL);
+		std::string con = sim::console();
+		ASSERT_GE(con.size(), tail.size());
+		EXPECT_EQ(con.substr(con.size() - tail.size()), tail) << c.range;
+		EXPECT_TRUE(sim::calls_named("kmem_grant").empty()) << c.range;
+		EXPECT_TRUE(sim::calls_named("thread_control").empty()) << c.range;
+	}
+
+	// One page more and start-up completes.
+	sim::reset();
+	board(BOARD_IMAGES, frames_leaving(0));
+	EXPECT_EQ(initialise(), 0) << sim::console();
+	EXPECT_EQ(alloc_page(1), nullptr);
+}
+
+TEST_F(pager_test, StartUpEndsWhenTheHeapRunsOut)
+{
+	struct {
+		bool files_first;
+		const char *message;
+	} cases[] = {{false, "INITTASK: No memory for the boot files.\n"},
+		     {true, "INITTASK: No memory for task 1.\n"}};
+	for (auto &c : cases) {
+		sim::reset();
+		board();
+		ASSERT_EQ(request_initdata(&::initdata), 0);
+		ASSERT_EQ(init_mm(&::initdata), 0);
+		if (c.files_first) {
+			ASSERT_EQ(init_boot_files(&::initdata), 0);
+		}
+		fill_heap();
+		exhaust_pages();
+		mark();
+		int r = c.files_first ? init_pm(&::initdata) : init_boot_files(&::initdata);
+		EXPECT_EQ(r, -12);
+		EXPECT_EQ(since_boot(), wire(std::string(c.message) + FATAL));
+		EXPECT_TRUE(sim::calls_named("thread_control").empty());
+	}
+}
+
+TEST_F(pager_test, BrokenPageMapsEndInBug)
+{
+	const std::string bug = bug_in("src/memory.cc", "init_physmem");
+	struct {
+		const char *name;
+		page_bitmap map;
+	} cases[] = {
+		{"bank not from frame 0", [] { auto m = page_map(BOARD_USED, BOARD_FRAMES); m.pfn_start = 1; return m; }()},
+		{"every frame used", page_map(BOARD_FRAMES, BOARD_FRAMES)},
+		{"no room for the page array", page_map(BOARD_FRAMES - 100, BOARD_FRAMES)},
+	};
+	for (auto &c : cases) {
+		sim::reset();
+		board();
+		sim::set_page_map(c.map);
+		EXPECT_DEATH(initialise(), bug) << c.name;
+	}
+}
+
+TEST_F(pager_test, TaskStartFailuresEndInBug)
+{
+	const std::string bug = bug_in("src/task.cc", "start_init_tasks");
+	struct {
+		const char *op;
+		int nth;
+		const char *message;
+	} cases[] = {
+		{"thread_control", 0, "q7_thread_control failed with -3.\n"},
+		{"exchange_registers", 0, "q7_exchange_registers failed with -3.\n"},
+		{"thread_control", 1, "q7_thread_control failed with -3\n"},
+	};
+	for (auto &c : cases) {
+		sim::reset();
+		board();
+		sim::fail_call(c.op, c.nth, -3);
+		EXPECT_DEATH(initialise(), re(wire(c.message)) + bug) << c.op << c.nth;
+	}
+}
+
+TEST_F(pager_test, RegionRefusedAtStartEndsInBug)
+{
+	// A utcb on top of the image: the message-page mapping overlaps.
+	board();
+	*(u32 *)(uintptr_t)UTCB_REF_ADDRESS = 0x10000000;
+	EXPECT_DEATH(initialise(), re(wire("find_unmapped_area: VMAs overlap.\n"
+					  "do_mmap: Mapping stack failed with -22.\n")) +
+					   bug_in("src/task.cc", "start_init_tasks"));
+}
+
+TEST_F(pager_test, NoRegionRecordAtStartEndsInBug)
+{
+	board();
+	ASSERT_EQ(request_initdata(&::initdata), 0);
+	ASSERT_EQ(init_mm(&::initdata), 0);
+	ASSERT_EQ(init_boot_files(&::initdata), 0);
+	ASSERT_EQ(create_init_tcbs(&::initdata), 0);
+	fill_heap();
+	exhaust_pages();
+	EXPECT_DEATH(start_init_tasks(&::initdata),
+		     re(wire("do_mmap: failed with -12.\n")) + bug_in("src/task.cc", "start_init_tasks"));
+}
+
+} // namespace
