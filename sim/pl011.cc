@@ -41,6 +41,17 @@ void uart_reset()
 }
 
 std::string console() { return U.tx; }
+
+std::string wire(const std::string &text)
+{
+	std::string out;
+	for (char c : text) {
+		out += c;
+		if (c == '\n')
+			out += '\r';
+	}
+	return out;
+}
 void uart_hold_txff(int reads) { U.hold_txff = reads; }
 
 u32 uart_reg(u32 offset) { return U.reg[offset / 4]; }

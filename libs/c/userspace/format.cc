@@ -132,7 +132,7 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 			ch = *fmt;
 			if (ch == '\0') {
 				// Unfinished at the end of the format: shown as written,
-				// like any specification the engine does not know.
+				// like any conversion the engine does not know.
 				echo(spec, fmt);
 				goto done;
 			}

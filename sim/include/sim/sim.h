@@ -85,6 +85,8 @@ int faults_raised();
 
 // The console: every byte the UART sent since reset.
 std::string console();
+// Text as it leaves the UART: every newline goes out as 10, 13.
+std::string wire(const std::string &text);
 // Hold the UART's transmit-full flag set for the next n status reads.
 void uart_hold_txff(int reads);
 

@@ -33,17 +33,7 @@ int format_stdout(const char *fmt, ...)
 	return r;
 }
 
-// The console shows each newline as the two bytes 10, 13.
-std::string on_wire(const std::string &s)
-{
-	std::string w;
-	for (char c : s) {
-		w += c;
-		if (c == '\n')
-			w += '\r';
-	}
-	return w;
-}
+using sim::wire;
 
 struct format : ::testing::Test {
 	void SetUp() override { sim::reset(); }
@@ -64,7 +54,7 @@ struct format : ::testing::Test {
 
 		size_t before = sim::console().size();
 		EXPECT_EQ(format_stdout(fmt, args...), (int)want.size());
-		EXPECT_EQ(sim::console().substr(before), on_wire(want));
+		EXPECT_EQ(sim::console().substr(before), wire(want));
 	}
 
 	// As gives, with the host C library's output as the expectation.
@@ -170,7 +160,7 @@ TEST_F(format, floating_conversions_consume_a_double_and_print_nothing)
 	gives("%llf9", "%llf%d", 9);
 }
 
-TEST_F(format, unrecognised_specifications_are_echoed_and_counted)
+TEST_F(format, unrecognised_conversions_are_echoed_and_counted)
 {
 	gives("%q", "%q");
 	gives("%5q|%-08.3lq", "%5q|%-08.3lq");
@@ -181,9 +171,9 @@ TEST_F(format, unrecognised_specifications_are_echoed_and_counted)
 	gives("%|%|%", "%%|%5%|%-05.2%");
 }
 
-// An unfinished specification at the end of the format is echoed as far as
+// An unfinished conversion at the end of the format is echoed as far as
 // it goes, and the scan stops at the terminator.
-TEST_F(format, format_ending_inside_a_specification)
+TEST_F(format, format_ending_inside_a_conversion)
 {
 	gives("abc%", "abc%");
 	gives("%5", "%5");

@@ -18,17 +18,7 @@ constexpr u32 PAGE = 4096;
 
 inline u32 end_of(u32 pages) { return S + pages * PAGE; }
 
-// Text as it leaves the UART: every newline goes out as 10, 13.
-inline std::string wire(const std::string &s)
-{
-	std::string out;
-	for (char c : s) {
-		out += c;
-		if (c == '\n')
-			out += '\r';
-	}
-	return out;
-}
+using sim::wire;
 
 struct twin_test : ::testing::Test {
 	void SetUp() override { sim::reset(); }

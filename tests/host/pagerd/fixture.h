@@ -33,17 +33,7 @@ struct image {
 const std::vector<image> BOARD_IMAGES = {
 	{0x208000, 0x213260}, {0x218000, 0x21b26c}, {0x220000, 0x222f64}};
 
-// Text as it leaves the UART: every newline goes out as 10, 13.
-inline std::string wire(const std::string &s)
-{
-	std::string out;
-	for (char c : s) {
-		out += c;
-		if (c == '\n')
-			out += '\r';
-	}
-	return out;
-}
+using sim::wire;
 
 // The console's lines, without their line ends.
 inline std::vector<std::string> console_lines()
