@@ -1,0 +1,206 @@
+// Operation-stream fuzzing of the page allocator. Each seed manages a range
+// of random size and runs a random stream of allocations of random run
+// lengths, frees of held blocks and bad frees (inside a block, already
+// freed, outside the range, quantities <= 0), filling until not even one
+// page is left and draining to nothing, again and again. Every page handed
+// out is pattern-filled and checked when its block is freed.
+//
+// Checks: after every operation, cheap ones (the block lies in the range and
+// overlaps no held block; a refusal only when no free area is large enough;
+// bad calls change no area). The full structural validator of the libmem
+// tests runs after every operation on ranges up to 256 pages, and every 32
+// operations (and at each fill and drain) on the large ranges, which are
+// there to push the record caches past the start-up ones and into the spare.
+//
+// Longer run (operations per seed, number of seeds):
+//   Q7_FUZZ_COUNT=200000 Q7_FUZZ_SEEDS=100 ./fuzz_alloc_test --gtest_filter='alloc_page*'
+// Replay one seed a failure names:  Q7_FUZZ_SEED=<seed> Q7_FUZZ_SEEDS=1 ...
+#include "alloc_fuzz.h"
+#include "libmem/validate.h"
+
+#include <mm/alloc_page.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr u32 PAGE = 4096;
+constexpr u32 S = 0x100000;	// above frame 0, which the twin keeps for the kernel
+
+struct page_fuzz : fuzz::fault_log {
+	std::mt19937_64 rng;
+	fuzz::phases phase;
+	fuzz::fill_level fill;
+	unsigned long long bad = 0, full_checks = 0;
+	u32 pages, end;
+	bool large;
+	fuzz::held_blocks blocks{PAGE};	// physical address -> pages
+	u32 held_pages = 0;
+	mem_cache *first_spare = nullptr;
+	bool spare_used = false;
+
+	explicit page_fuzz(unsigned long long seed) : rng(seed)
+	{
+		large = seed % 6 == 5;
+		pages = large ? 900 + (u32)(rng() % 600) : 8 + (u32)(rng() % 249);
+		end = S + pages * PAGE;
+		where = " (range of " + std::to_string(pages) + " pages)";
+	}
+
+	void validate()
+	{
+		full_checks++;
+		std::string v = validate::page_allocator(S, end, &blocks.len);
+		check(v.empty(), "validator: " + v);
+	}
+
+	u32 largest_free()
+	{
+		u32 m = 0;
+		for (page_area &a : list_entries(&allocator.page_area_list, &page_area::list))
+			if (!a.used && a.numpages > m)
+				m = a.numpages;
+		return m;
+	}
+
+	u32 random_quantity()
+	{
+		// Near full, single pages drive the range to its last page.
+		if (phase.filling && rng() % 4 == 0)
+			return 1;
+		u32 r = rng() % 100;
+		return r < 50 ? 1 : r < 80 ? 2 + rng() % 3 : r < 95 ? 5 + rng() % 12
+			: 17 + rng() % (pages / 4 + 1);
+	}
+
+	void alloc()
+	{
+		u32 q = random_quantity();
+		u32 biggest = largest_free();
+		u32 got = (u32)(uintptr_t)alloc_page((int)q);
+		if (!got) {
+			if (check(biggest < q, "refused " + std::to_string(q) + " pages with a free area of " +
+						       std::to_string(biggest)) &&
+			    q == 1)
+				phase.full();
+			return;
+		}
+		if (!check(!(got & 0xfff) && got >= S + 2 * PAGE && got + q * PAGE <= end &&
+				   !blocks.overlaps(got, q),
+			   "block of " + std::to_string(q) + " pages at 0x" + fuzz::hex((u8 *)&got, 4) +
+				   " (little-endian) outside the range or over a held block"))
+			return;
+		fuzz::pattern pat = fuzz::next_pattern(rng);
+		for (u32 i = 0; i < q; i++)
+			fuzz::paint(sim::phys(got + i * PAGE), PAGE, pat);
+		blocks.add(got, q, pat);
+		held_pages += q;
+	}
+
+	void free_one()
+	{
+		auto b = blocks.pick(rng);
+		u32 addr = b->first;
+		for (u32 i = 0; i < b->second; i++)
+			if (!check(fuzz::intact(sim::phys(addr + i * PAGE), PAGE, blocks.patterns[addr]),
+				   "page " + std::to_string(i) + " of a held block overwritten"))
+				return;
+		check(free_page((void *)(uintptr_t)addr) == 0, "free of a held block refused");
+		held_pages -= b->second;
+		blocks.remove(b);
+	}
+
+	void bad_call()
+	{
+		auto before = validate::page_areas();
+		if (rng() % 4 == 0) {
+			int q = -(int)(rng() % 3);
+			check(alloc_page(q) == nullptr, "alloc_page(" + std::to_string(q) + ") gave pages");
+		} else {
+			u32 addr;
+			switch (rng() % 3) {
+			case 0:
+				if (blocks.len.empty())
+					return;
+				{
+					auto b = blocks.pick(rng);
+					addr = b->first + (b->second > 1 ? PAGE * (1 + rng() % (b->second - 1))
+									 : 1 + rng() % (PAGE - 1));
+				}
+				break;
+			case 1:
+				if (blocks.freed.empty())
+					return;
+				addr = blocks.freed[rng() % blocks.freed.size()];
+				break;
+			default:
+				addr = rng() % 2 ? S - PAGE * (u32)(rng() % 4) : end + PAGE * (u32)(rng() % 4);
+				break;
+			}
+			// Skip what starts an area in use: a block reallocated since, or one
+			// of the allocator's own pages.
+			for (auto &a : before)
+				if (a.used && a.pfn << 12 == addr)
+					return;
+			check(free_page((void *)(uintptr_t)addr) == -1, "bad free accepted");
+		}
+		check(validate::page_areas() == before, "a refused call changed the areas");
+		bad++;
+	}
+
+	void run(unsigned long long ops)
+	{
+		sim::reset();
+		init_page_allocator(S, end);
+		first_spare = allocator.spare;
+		validate();
+		for (op = 0; op < ops && fault.empty(); op++) {
+			bool was_filling = phase.filling;
+			if (rng() % 16 == 0)
+				bad_call();
+			else if (phase.want_alloc(rng, blocks.len.size()))
+				alloc();
+			else
+				free_one();
+			if (fault.empty() && (!large || op % 32 == 0 || was_filling != phase.filling))
+				validate();
+			fill.note(held_pages, pages - 3);
+			spare_used |= allocator.spare != first_spare;
+		}
+		validate();
+	}
+};
+
+TEST(alloc_page_fuzz, random_streams_keep_the_area_list_sound)
+{
+	fuzz::alloc_run run(17000);
+	unsigned long long ops = 0, bad = 0, checks = 0, fills = 0, spare_runs = 0;
+	for (unsigned long long s = run.first_seed; s < run.first_seed + run.seeds; s++) {
+		page_fuzz f(s);
+		f.run(run.ops);
+		if (!fuzz::passed(f, s))
+			break;
+		// Full: a single page refused. Half: half the range held by blocks.
+		EXPECT_GT(f.phase.fills, 0u) << "seed " << s << " never filled the range";
+		EXPECT_GE(f.fill.max_percent, 50u) << "seed " << s;
+		ops += f.op;
+		bad += f.bad;
+		checks += f.full_checks;
+		fills += f.phase.fills;
+		spare_runs += f.spare_used;
+	}
+	// Every sixth seed has a large range, meant to reach the record limit.
+	if (run.seeds >= 6 && run.ops >= 10000) {
+		EXPECT_GT(spare_runs, 0u) << "no run replaced the spare";
+	}
+	printf("alloc_page: %llu operations over %llu seeds (%llu bad calls), %llu full validations; "
+	       "%llu fills to the last page; "
+	       "the spare replaced in %llu seeds\n",
+	       ops, run.seeds, bad, checks, fills, spare_runs);
+}
+
+} // namespace
