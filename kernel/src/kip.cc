@@ -19,7 +19,7 @@ constexpr kip_page make_kip_page()
 	p.k.utcb_area_info = UTCB_VA;
 	p.k.kip_area_info = KIP_ADDRESS;
 	p.k.main_mem[0] = 0;
-	p.k.main_mem[1] = RAM_SIZE;
+	p.k.main_mem[1] = RAM_SIZE;	// the most there can be; kip_init puts what there is
 	for (u32 n = 0; n < SYS_COUNT; n++) {
 		p.entry[n][0] = SVC | n;
 		p.entry[n][1] = BX_LR;
@@ -60,4 +60,5 @@ void kip_init()
 	// As the tasks see them: inside the page at KIP_ADDRESS.
 	kip_page_data.k.kdesc_p = (kernel_desc *)(KIP_ADDRESS + offsetof(kip, kdesc));
 	kip_page_data.k.proc_desc_p = (proc_desc *)(KIP_ADDRESS + offsetof(kip, procdesc));
+	kip_page_data.k.main_mem[1] = ram_size;
 }

@@ -36,8 +36,10 @@ void build_boot_data()
 	}
 	// Everything from the kernel up to the last image is in use; the rest of
 	// RAM is the pager's to hand out.
+	if (end > ram_size)
+		panic("boot images end past RAM", &no_regs, 0, end);
 	page_map.pfn_start = 0;
-	page_map.pfn_end = RAM_FRAMES;
+	page_map.pfn_end = ram_size / PAGE_SIZE;
 	for (u32 f = 0; f < (end + PAGE_MASK) / PAGE_SIZE; f++)
 		page_map.map[f / 32] |= 1u << (f % 32);
 }
@@ -46,6 +48,7 @@ void build_boot_data()
 
 extern "C" void kernel_main(regs *frame)
 {
+	ram_detect();
 	build_boot_data();
 	kip_init();
 	mm_init((u32)&kip_page_data);

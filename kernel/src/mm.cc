@@ -96,7 +96,37 @@ void drop_user_mappings(u32 start, u32 end)
 	}
 }
 
+// Whether a store at physical `pa` is read back, for two patterns; the word
+// is restored, since it may belong to a boot image.
+bool ram_holds(u32 pa)
+{
+	volatile u32 *w = (volatile u32 *)pa;
+	const u32 saved = *w;
+	const u32 patterns[] = {0x5a5aa5a5u, 0xa5a55a5au};
+	bool ok = true;
+	for (u32 p : patterns) {
+		*w = p;
+		ok = ok && *w == p;
+	}
+	*w = saved;
+	return ok;
+}
+
 } // namespace
+
+u32 ram_size;
+
+// QEMU gives the board as much RAM from 0 as -m asks for; past it stores are
+// dropped and loads read 0, so the first megabyte whose last word does not
+// keep what was stored there ends RAM. The MMU and caches are still off, so
+// every access reaches the bus.
+void ram_detect()
+{
+	u32 mb = 1;	// the kernel runs in the first
+	while (mb < RAM_SIZE >> SECTION_SHIFT && ram_holds((mb + 1) * SECTION_SIZE - 4))
+		mb++;
+	ram_size = mb << SECTION_SHIFT;
+}
 
 void mm_init(u32 kip_phys)
 {
@@ -197,12 +227,12 @@ bool pa_range_is_free_ram(u32 pa, u32 npages)
 	if ((pa & PAGE_MASK) || npages == 0 || npages > RAM_FRAMES)
 		return false;
 	u64 end = (u64)pa + (u64)npages * PAGE_SIZE;
-	return end <= RAM_SIZE && pa >= (u32)__kernel_end && !overlaps_granted(pa, end);
+	return end <= ram_size && pa >= (u32)__kernel_end && !overlaps_granted(pa, end);
 }
 
 int mm_grant(u32 pfn, u32 npages)
 {
-	if (pfn >= RAM_FRAMES || !pa_range_is_free_ram(pfn << 12, npages))
+	if (pfn >= ram_size / PAGE_SIZE || !pa_range_is_free_ram(pfn << 12, npages))
 		return -22;
 	if (ngrants == MAX_GRANTS)
 		return -12;

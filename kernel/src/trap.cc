@@ -24,11 +24,20 @@ bool from_user(const regs *f)
 	}
 }
 
+// A slice that ended while the pager ran: a tick that lands in the pager's
+// turn ends the slice of the task it serves once the pager waits again.
+// Dropping it would let a task that faults without pause keep the
+// processor, since nearly every tick would then land in the pager.
+bool slice_over;
+
 void leave(regs *f, bool rotate)
 {
-	thread *next = schedule(rotate);
+	slice_over = slice_over || rotate;
+	thread *next = schedule(slice_over);
 	if (!next)
 		idle();
+	if (next->tid != PAGER_TID)
+		slice_over = false;
 	if (next != current)
 		space_activate(&next->as);
 	current = next;
@@ -58,8 +67,9 @@ extern "C" void handle_exception(regs *f, u32 kind)
 	bool rotate = false;
 	switch (kind) {
 	case EXC_IRQ:
-		// The pager is never preempted by the tasks.
-		rotate = irq_service() && t->tid != PAGER_TID;
+		// The pager is never preempted by the tasks: schedule picks it
+		// whenever it is ready.
+		rotate = irq_service();
 		break;
 	case EXC_DATA:
 		raise_fault(t, f->pc, cp15::read_dfsr(), cp15::read_far());

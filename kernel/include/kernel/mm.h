@@ -11,7 +11,9 @@
 #define SECTION_SHIFT	20
 #define SECTION_SIZE	(1u << SECTION_SHIFT)
 
-// Physical memory: 128 MB of RAM from 0, the devices above 0x10000000.
+// Physical memory: RAM from 0, at most 128 MB (all the pager's window and
+// page map can describe; the kernel's identity map always spans that much),
+// the devices above 0x10000000. How much RAM there is, ram_detect finds.
 #define RAM_SIZE	0x08000000u
 #define RAM_FRAMES	(RAM_SIZE / PAGE_SIZE)
 #define PHYS_DEVICES_0	0x10000000u	// system controller
@@ -39,6 +41,12 @@
 #define L2_AP_KERNEL	0x550u	// every AP field 0b01: privileged only
 #define L2_AP_USER_RO	PTE_AP_RO	// 0b10: user read-only
 #define L2_AP_USER_RW	PTE_AP_RW	// 0b11: user read-write
+
+// The RAM the board really has, in bytes: a whole number of megabytes,
+// at most RAM_SIZE. Set by ram_detect.
+extern u32 ram_size;
+// Finds ram_size; runs first, with the MMU still off.
+void ram_detect();
 
 struct space {
 	u32 *l1;	// 16 KiB aligned first-level table

@@ -1,0 +1,24 @@
+// A task whose image is mostly zero-initialised data: 8 MiB, half of the
+// 16 MB board it is booted on. Every page of it the task touches costs a
+// frame of its own, so storing one byte in each page in turn runs the pager
+// out of frames part of the way through. The last line must never appear.
+#include <q7/arch/arm/types.h>
+#include <stdio.h>
+
+#define BIG_PAGES 2048
+#define BIG_PAGE_SIZE 4096
+
+namespace {
+
+alignas(BIG_PAGE_SIZE) u8 big[BIG_PAGES][BIG_PAGE_SIZE];
+
+} // namespace
+
+int main(void)
+{
+	printf("BIGIMAGE: touching %d pages from 0x%x.\n", BIG_PAGES, (unsigned)(unsigned long)big);
+	for (int i = 0; i < BIG_PAGES; i++)
+		((volatile u8 *)big[i])[0] = 1;
+	printf("BIGIMAGE: every page touched.\n");
+	return 0;
+}
