@@ -497,18 +497,6 @@ std::string random_format(std::mt19937_64 &rng)
 	return f;
 }
 
-// The console shows each newline as the two bytes 10, 13.
-std::string on_wire(const std::string &s)
-{
-	std::string w;
-	for (char c : s) {
-		w += c;
-		if (c == '\n')
-			w += '\r';
-	}
-	return w;
-}
-
 struct counters {
 	unsigned long long executions = 0, formats = 0, host_compared = 0, mismatches = 0;
 	unsigned long long rows[N_ROWS] = {};
@@ -638,11 +626,11 @@ struct format_fuzz : ::testing::Test {
 		int r = q7c::q7c_vfprintf(q7c::q7c_stdout, c.fmt.c_str(), c.args());
 		n.executions++;
 		std::string got = sim::console().substr(before);
-		if (r != (int)c.m.out.size() || got != on_wire(c.m.out))
+		if (r != (int)c.m.out.size() || got != sim::wire(c.m.out))
 			return fail(c, "stream mode: returned " + std::to_string(r) + " with \"" +
 					       fuzz::escape(got) + "\", expected " +
 					       std::to_string(c.m.out.size()) + " with \"" +
-					       fuzz::escape(on_wire(c.m.out)) + "\"");
+					       fuzz::escape(sim::wire(c.m.out)) + "\"");
 		std::string f = c.stores_fault();
 		if (!f.empty())
 			fail(c, "stream mode: " + f);
