@@ -375,6 +375,12 @@ u32 pte(int tid, u32 vaddr)
 	return e == s->second.pt.end() ? 0 : e->second;
 }
 
+std::map<u32, u32> ptes(int tid)
+{
+	auto s = B.spaces.find(tid);
+	return s == B.spaces.end() ? std::map<u32, u32>{} : s->second.pt;
+}
+
 const thread_state *thread(int tid)
 {
 	auto t = B.threads.find(tid);

@@ -41,6 +41,8 @@ void uart_reset()
 }
 
 std::string console() { return U.tx; }
+std::string console_since(size_t from) { return from < U.tx.size() ? U.tx.substr(from) : ""; }
+size_t console_size() { return U.tx.size(); }
 
 std::string wire(const std::string &text)
 {

@@ -8,6 +8,7 @@
 #include <q7/generic/physmem.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ std::vector<sent_msg> &sent();
 
 // Task spaces. A descriptor is (frame | AP bits | 2), 0 when nothing is mapped.
 u32 pte(int tid, u32 vaddr);
+// Every descriptor of a task's space, by virtual page number: what a test
+// compares whole against its own model of the space.
+std::map<u32, u32> ptes(int tid);
 struct thread_state {
 	int tid = -1, spid = -1;
 	u32 pc = 0, sp = 0;
@@ -85,6 +89,10 @@ int faults_raised();
 
 // The console: every byte the UART sent since reset.
 std::string console();
+// The console from byte `from` on, and its length: a long run follows the
+// console as it grows without copying all of it at every step.
+std::string console_since(size_t from);
+size_t console_size();
 // Text as it leaves the UART: every newline goes out as 10, 13.
 std::string wire(const std::string &text);
 // Hold the UART's transmit-full flag set for the next n status reads.

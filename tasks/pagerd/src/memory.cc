@@ -40,7 +40,9 @@ void init_physmem(struct initdata *initdata, struct membank *membank)
 	for (u32 i = 0; i < npages; i++)
 		if (frame_used(pmap, i))
 			membank->free = (i + 1) * PAGE_SIZE;
-	if (membank->free >= membank->end)
+	// With no frame in use, not even the kernel's frame 0, the array would
+	// be placed on frame 0, which the kernel never maps for the pager.
+	if (membank->free == 0 || membank->free >= membank->end)
 		BUG();
 
 	u32 pg_npages = (npages * sizeof(page) + PAGE_SIZE - 1) / PAGE_SIZE;
