@@ -58,7 +58,10 @@ static int check_page_map(const page_bitmap *map)
 static int check_bootdesc(const struct bootdesc *bd, int size, const page_bitmap *map)
 {
 	int total = bd->total_images;
-	if (total < 1 || total > (size - (int)sizeof(bootdesc)) / (int)sizeof(svc_image)) {
+	// A size below the head holds no image; tested first, so that the
+	// subtraction cannot overflow for a size near INT_MIN.
+	int room = size < (int)sizeof(bootdesc) ? 0 : (size - (int)sizeof(bootdesc)) / (int)sizeof(svc_image);
+	if (total < 1 || total > room) {
 		printf("Boot descriptor of %d bytes cannot hold %d images.\n", size, total);
 		return -22;
 	}
@@ -72,6 +75,15 @@ static int check_bootdesc(const struct bootdesc *bd, int size, const page_bitmap
 			printf("Boot image %d at 0x%x - 0x%x is not a page-aligned range of memory.\n",
 			       i, start, end);
 			return -22;
+		}
+		// Frames the map marks free go to the page allocator, which would
+		// hand the image's bytes out for other uses while its task runs.
+		for (u32 f = start >> PAGE_SHIFT; f < (end + PAGE_SIZE - 1) >> PAGE_SHIFT; f++) {
+			if (!frame_used(map, f)) {
+				printf("Boot image %d at 0x%x - 0x%x lies in frames the page map marks free.\n",
+				       i, start, end);
+				return -22;
+			}
 		}
 	}
 	return 0;

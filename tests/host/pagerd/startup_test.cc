@@ -309,6 +309,10 @@ TEST_F(pager_test, StartUpRefusesBadBootData)
 		 "Boot descriptor of 80 bytes cannot hold 2147483647 images.\n", -22},
 		{"size below the head", with_total(1, 4),
 		 "Boot descriptor of 4 bytes cannot hold 1 images.\n", -22},
+		{"size near INT_MIN", with_total(6, INT32_MIN + 5),
+		 "Boot descriptor of -2147483643 bytes cannot hold 6 images.\n", -22},
+		{"image in free frames", with_images({pager, one, {0x300000, 0x302000}}),
+		 "Boot image 2 at 0x300000 - 0x302000 lies in frames the page map marks free.\n", -22},
 		{"image ends below its start", with_images({pager, one, {0x220000, 0x21f000}}),
 		 "Boot image 2 at 0x220000 - 0x21f000 is not a page-aligned range of memory.\n", -22},
 		{"image past memory", with_images({pager, one, {0x220000, 0x8001000}}),
@@ -422,6 +426,14 @@ TEST_F(pager_test, BrokenPageMapsEndInBug)
 		sim::set_page_map(c.map);
 		EXPECT_DEATH(initialise(), bug) << c.name;
 	}
+
+	// No frame in use at all: the array would land on frame 0, which the
+	// kernel never maps. Only the pager's image, so no task image is refused first.
+	sim::reset();
+	sim::set_page_map(page_map(0, BOARD_FRAMES));
+	auto bd = bootdesc_bytes({BOARD_IMAGES[0]});
+	sim::set_bootdesc(bd.data(), (int)bd.size());
+	EXPECT_DEATH(initialise(), bug) << "no frame used";
 }
 
 TEST_F(pager_test, TaskStartFailuresEndInBug)
