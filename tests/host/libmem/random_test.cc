@@ -3,8 +3,8 @@
 // the areas before the call, every block filled with a pattern that is
 // checked when it is freed, and the structure validated after every step.
 //
-// Q7_RANDOM_ITERATIONS sets the steps per seed (default 4000);
-// Q7_RANDOM_SEED runs that one seed instead of the default three.
+// Q7_FUZZ_COUNT sets the steps per seed (default 4000);
+// Q7_FUZZ_SEED runs that one seed instead of the default three.
 #include "fixture.h"
 
 #include <kmalloc/kmalloc.h>
@@ -21,13 +21,13 @@ namespace {
 
 int iterations()
 {
-	const char *e = getenv("Q7_RANDOM_ITERATIONS");
+	const char *e = getenv("Q7_FUZZ_COUNT");
 	return e ? atoi(e) : 4000;
 }
 
 std::vector<u32> seeds()
 {
-	const char *e = getenv("Q7_RANDOM_SEED");
+	const char *e = getenv("Q7_FUZZ_SEED");
 	if (e)
 		return {(u32)strtoul(e, nullptr, 0)};
 	return {1, 2, 3};
