@@ -62,7 +62,7 @@ enum row {
 const char *const row_text[N_ROWS] = {
 	"%p: 0x and at least 8 digits whatever the precision; null is the text (nil)",
 	"a A e E f g G at levels 0 and 1 consume a double and print nothing",
-	"unrecognised letter or level: the spec is echoed as written",
+	"unrecognised letter or level: the conversion is echoed as written",
 	"format ending inside a spec: echoed as far as it goes",
 	"h, hh do not narrow; u o x X sign-extend the int to 64 bits",
 	"space or + is the prefix of u o x X c s and null p too",
