@@ -6,8 +6,6 @@
 #include <q7/arch/arm/types.h>
 #include <q7/arch/arm/v5/mm.h>
 
-#define PAGE_SIZE	0x1000u
-#define PAGE_MASK	0xfffu
 #define SECTION_SHIFT	20
 #define SECTION_SIZE	(1u << SECTION_SHIFT)
 

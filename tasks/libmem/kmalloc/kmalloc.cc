@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr unsigned long PAGE_SIZE = 4096;
-constexpr unsigned long PAGE_MASK = 0xfff;
 constexpr unsigned long HEADER_SIZE = sizeof(km_area);
 constexpr int FIRST_GROUP_PAGES = 3;
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr unsigned long PAGE_SIZE = 4096;
-constexpr int PAGE_SHIFT = 12;
 
 inline page_area *area_of(list_head *node)
 {

@@ -15,10 +15,6 @@
 #define VMA_ANON	0x10u	// zero-filled memory backed by the task's swap file
 #define VMA_PRIVATE	0x20u	// writes go to private copies, never to the object
 
-#define PAGE_SIZE	4096u
-#define PAGE_SHIFT	12
-#define PAGE_MASK	0xfffu
-
 struct fault_data;
 struct vm_file;
 

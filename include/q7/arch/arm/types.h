@@ -10,5 +10,10 @@ typedef short s16;
 typedef int s32;
 typedef long long s64;
 
+// Pages are 4 KB; a page frame number is an address shifted right by 12.
+#define PAGE_SIZE	4096u
+#define PAGE_SHIFT	12
+#define PAGE_MASK	0xfffu
+
 static_assert(sizeof(u32) == 4 && sizeof(u64) == 8);
 static_assert(sizeof(void *) == 4, "the system is built for a 32-bit address space");
