@@ -1,16 +1,18 @@
 @ Exception vectors and the way into and out of the kernel.
 @
 @ Every exception that the kernel serves comes from user mode. Its entry
-@ saves the user registers as a `regs` frame (see kernel/arch.h) at the top
-@ of the one kernel stack and calls a C++ handler with the frame; the
-@ handler leaves there the registers of whichever thread runs next, and
-@ exit_to_user restores them. The kernel itself runs with interrupts masked.
+@ saves the user registers straight into the running thread's `regs` record
+@ (thread::ctx, the record's first member; see kernel/arch.h) and calls a
+@ C++ handler with it on the one kernel stack; the handler makes `current`
+@ whichever thread runs next, and exit_to_user restores that thread's
+@ record. Nothing is copied between a stack frame and the thread: entry and
+@ exit are one store-multiple and one load-multiple of 15 registers each.
+@ The kernel itself runs with interrupts masked.
 
 #define MODE_SVC_MASKED	0xd3
 #define MODE_IRQ_MASKED	0xd2
 #define MODE_ABT_MASKED	0xd7
 #define MODE_UND_MASKED	0xdb
-#define FRAME		68	@ sizeof(regs)
 #define FRAME_SP	52	@ offsetof(regs, sp)
 #define FRAME_PC	60
 #define FRAME_CPSR	64
@@ -58,38 +60,37 @@ reset_entry:
 	ldr	sp, =und_scratch
 	msr	cpsr_c, #MODE_SVC_MASKED
 	ldr	sp, =kernel_stack_top
-	sub	sp, sp, #FRAME
-	mov	r0, sp
-	bl	kernel_main		@ fills the frame with the pager's start
+	bl	kernel_main		@ makes the pager current
 	b	exit_to_user
 
+@ While a task runs the kernel stack is empty, so the SVC mode's sp is free
+@ to point at the running thread's record until the handler is called.
 svc_entry:
-	sub	sp, sp, #FRAME
-	stmia	sp, {r0-r12}
-	add	r0, sp, #FRAME_SP
-	stmia	r0, {sp, lr}^		@ the user's sp and lr
-	nop
+	ldr	sp, =current
+	ldr	sp, [sp]
+	stmia	sp, {r0-r14}^		@ r0-r12 and the user's sp and lr
+	nop				@ no banked register right after a user-bank stm
 	str	lr, [sp, #FRAME_PC]
 	mrs	r1, spsr
 	str	r1, [sp, #FRAME_CPSR]
 	mov	r0, sp
+	ldr	sp, =kernel_stack_top
 	bl	handle_svc
 	@ fall through
 
 	.global	exit_to_user
 exit_to_user:
+	ldr	sp, =current
+	ldr	sp, [sp]
 	ldr	r1, [sp, #FRAME_CPSR]
 	msr	spsr_cxsf, r1
-	add	r0, sp, #FRAME_SP
-	ldmia	r0, {sp, lr}^
-	nop
 	ldr	lr, [sp, #FRAME_PC]
-	ldmia	sp, {r0-r12}
-	add	sp, sp, #FRAME
+	ldmia	sp, {r0-r14}^		@ r0-r12 and the user's sp and lr
+	nop
 	movs	pc, lr
 
 @ The other modes: park r0, the return address and the saved status in the
-@ mode's scratch area, move to SVC mode and build the frame there.
+@ mode's scratch area, move to SVC mode and save the registers from there.
 .macro from_mode name, adjust, kind
 \name:
 	sub	lr, lr, #\adjust
@@ -110,7 +111,8 @@ exit_to_user:
 
 @ r0: scratch area {r0, pc, cpsr}; lr: the exception kind.
 save_from_scratch:
-	sub	sp, sp, #FRAME
+	ldr	sp, =current
+	ldr	sp, [sp]
 	stmib	sp, {r1-r12}		@ r1..r12 at offsets 4..48
 	ldr	r1, [r0]
 	str	r1, [sp]
@@ -123,6 +125,7 @@ save_from_scratch:
 	nop
 	mov	r1, lr
 	mov	r0, sp
+	ldr	sp, =kernel_stack_top
 	bl	handle_exception
 	b	exit_to_user
 

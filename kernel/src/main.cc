@@ -46,7 +46,7 @@ void build_boot_data()
 
 } // namespace
 
-extern "C" void kernel_main(regs *frame)
+extern "C" void kernel_main()
 {
 	ram_detect();
 	build_boot_data();
@@ -66,6 +66,5 @@ extern "C" void kernel_main(regs *frame)
 	space_activate(&pager->as);
 	console_use_device_window();
 	timer_init();
-	current = pager;
-	*frame = pager->ctx;
+	current = pager;	// exit_to_user starts it
 }

@@ -40,12 +40,12 @@ int user_fault(thread *t, u32 va, u32 len, user_access how)
 
 // The caller's space is the active one: the kernel writes through the
 // caller's own addresses, so no second alias of the frame enters the cache.
+// Every page of the range was checked, so the copy itself cannot fault.
 int copy_out(thread *t, u32 va, const void *src, u32 len)
 {
 	if (!user_range_ok(&t->as, va, len, UA_WRITE))
 		return user_fault(t, va, len, UA_WRITE);
-	for (u32 i = 0; i < len; i++)
-		((volatile u8 *)va)[i] = ((const u8 *)src)[i];
+	__builtin_memcpy((void *)va, src, len);	// lib.cc's
 	return 0;
 }
 
@@ -53,8 +53,7 @@ int copy_in(thread *t, void *dst, u32 va, u32 len)
 {
 	if (!user_range_ok(&t->as, va, len, UA_READ))
 		return user_fault(t, va, len, UA_READ);
-	for (u32 i = 0; i < len; i++)
-		((u8 *)dst)[i] = ((volatile const u8 *)va)[i];
+	__builtin_memcpy(dst, (const void *)va, len);
 	return 0;
 }
 

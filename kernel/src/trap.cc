@@ -1,6 +1,6 @@
-// The C++ side of every kernel entry: save the user registers in the
-// running thread, do the work, pick the next thread and hand its registers
-// back to entry.S.
+// The C++ side of every kernel entry: entry.S has saved the user registers
+// in the running thread; do the work and pick the thread whose registers
+// entry.S restores.
 #include <kernel/console.h>
 #include <kernel/irq.h>
 #include <kernel/kip.h>
@@ -30,7 +30,7 @@ bool from_user(const regs *f)
 // processor, since nearly every tick would then land in the pager.
 bool slice_over;
 
-void leave(regs *f, bool rotate)
+void leave(bool rotate)
 {
 	slice_over = slice_over || rotate;
 	thread *next = schedule(slice_over);
@@ -41,7 +41,6 @@ void leave(regs *f, bool rotate)
 	if (next != current)
 		space_activate(&next->as);
 	current = next;
-	*f = next->ctx;
 }
 
 } // namespace
@@ -50,10 +49,9 @@ extern "C" void handle_svc(regs *f)
 {
 	if (!from_user(f))
 		panic("svc in the kernel", f, 0, 0);
-	current->ctx = *f;
 	u32 n = (f->cpsr & PSR_T) ? SYS_COUNT : sys_number_at(f->pc);
 	bool rotate = do_syscall(current, n);
-	leave(f, rotate);
+	leave(rotate);
 }
 
 extern "C" void handle_exception(regs *f, u32 kind)
@@ -63,7 +61,6 @@ extern "C" void handle_exception(regs *f, u32 kind)
 		panic(kind == EXC_IRQ ? "interrupt in the kernel" : "abort in the kernel", f, fsr, cp15::read_far());
 	}
 	thread *t = current;
-	t->ctx = *f;
 	bool rotate = false;
 	switch (kind) {
 	case EXC_IRQ:
@@ -85,5 +82,5 @@ extern "C" void handle_exception(regs *f, u32 kind)
 		thread_stop(t);
 		break;
 	}
-	leave(f, rotate);
+	leave(rotate);
 }
