@@ -200,15 +200,13 @@ int sys_kmem_reclaim(thread *t)
 
 } // namespace
 
-bool do_syscall(thread *t, u32 n)
+namespace {
+
+[[gnu::noinline]] bool other_syscall(thread *t, u32 n)
 {
 	int r;
 	bool rotate = false;
 	switch (n) {
-	case SYS_IPC:
-		ipc(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
-		r = KEEP;
-		break;
 	case SYS_MAP: r = sys_map(t); break;
 	case SYS_UNMAP: r = sys_unmap(t); break;
 	case SYS_KREAD: r = sys_kread(t); break;
@@ -226,4 +224,16 @@ bool do_syscall(thread *t, u32 n)
 	if (r != KEEP)
 		t->ctx.r[0] = (u32)r;
 	return rotate;
+}
+
+} // namespace
+
+bool do_syscall(thread *t, u32 n)
+{
+	// The message path apart, without the set-up of the other operations.
+	if (n == SYS_IPC) {
+		ipc(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
+		return false;
+	}
+	return other_syscall(t, n);
 }

@@ -77,7 +77,8 @@ void send(thread *sender, thread *to)
 	list_add_tail(&sender->send_link, &to->senders);
 }
 
-void receive(thread *t)
+// The oldest sender `t` accepts hands over its message; none: `t` waits.
+[[gnu::noinline]] void take_from_senders(thread *t)
 {
 	for (thread &s : list_entries(&t->senders, &thread::send_link)) {
 		if (!accepts(t, &s))
@@ -88,6 +89,15 @@ void receive(thread *t)
 		return;
 	}
 	t->state = T_RECEIVING;
+}
+
+void receive(thread *t)
+{
+	// Most receivers find nobody waiting: no scan to set up.
+	if (list_empty(&t->senders))
+		t->state = T_RECEIVING;
+	else
+		take_from_senders(t);
 }
 
 bool alive(const thread *t)
@@ -171,7 +181,8 @@ void ipc(thread *t, s32 to, s32 from)
 			return;
 		}
 	}
-	if (from != TID_NONE && from != TID_ANY && (!alive(find_thread(from)) || from == t->tid)) {
+	// A call's partner (from == to) has just been checked as dest.
+	if (from != TID_NONE && from != TID_ANY && from != to && (!alive(find_thread(from)) || from == t->tid)) {
 		fail(t, E_INVAL);
 		return;
 	}
