@@ -69,12 +69,10 @@ u32 *user_l2(const space *s, u32 va)
 	return (u32 *)(e & ~(L2_SIZE - 1));
 }
 
-bool overlaps(u64 a0, u64 a1, u64 b0, u64 b1) { return a0 < b1 && b0 < a1; }
-
-bool overlaps_granted(u64 start, u64 end)
+bool overlaps_granted(u32 start, u32 end)
 {
 	for (u32 i = 0; i < ngrants; i++)
-		if (overlaps(start, end, grants[i].start, grants[i].end))
+		if (start < grants[i].end && grants[i].start < end)
 			return true;
 	return false;
 }
@@ -211,20 +209,23 @@ bool user_range_ok(const space *s, u32 va, u32 len, user_access how)
 	return true;
 }
 
+// In 32-bit arithmetic, since every kernel call checks a range: below the
+// kip's megabytes the range's end cannot wrap.
 bool va_range_is_user(u32 va, u32 npages)
 {
-	if ((va & PAGE_MASK) || npages == 0 || npages > (1u << 20))
+	constexpr u32 KIP_MEGABYTES = 0xff000000u;
+	if ((va & PAGE_MASK) || npages == 0 || va < RAM_SIZE || va >= KIP_MEGABYTES ||
+	    npages > (KIP_MEGABYTES - va) / PAGE_SIZE)
 		return false;
-	u64 end = (u64)va + (u64)npages * PAGE_SIZE;
-	return !overlaps(va, end, 0, RAM_SIZE) && !overlaps(va, end, DEVICE_WINDOW, DEVICE_WINDOW_END) &&
-	       !overlaps(va, end, 0xff000000u, 1ull << 32);
+	u32 end = va + npages * PAGE_SIZE;
+	return !(va < DEVICE_WINDOW_END && DEVICE_WINDOW < end);
 }
 
 bool pa_range_is_free_ram(u32 pa, u32 npages)
 {
-	if ((pa & PAGE_MASK) || npages == 0 || npages > RAM_FRAMES)
+	if ((pa & PAGE_MASK) || npages == 0 || npages > RAM_FRAMES || pa >= ram_size)
 		return false;
-	u64 end = (u64)pa + (u64)npages * PAGE_SIZE;
+	u32 end = pa + npages * PAGE_SIZE;	// below twice RAM_SIZE: no wrap
 	return end <= ram_size && pa >= (u32)__kernel_end && !overlaps_granted(pa, end);
 }
 
