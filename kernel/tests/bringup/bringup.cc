@@ -41,7 +41,7 @@ void print(const char *s, u32 v = 0, bool with_value = false)
 }
 
 page_bitmap pmap;
-constexpr u32 TAG_DONE = 3;	// a task's last message: its tid in mr[1]
+constexpr u32 TAG_DONE = 4;	// a task's last message, its tid in mr[1]; past the system's tags
 
 void expect_refused(const char *what, int r)
 {
