@@ -101,8 +101,8 @@ TEST_F(exception_from_no_task, IsReportedAndIgnored)
 		sim::post(tid, IPC_TAG_EXCEPTION, mr);
 		handle_faults();
 		EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\nINITTASK: Handling fault from " +
-					     std::to_string(tid) + ".\nINITTASK: Ignoring exception from unknown thread " +
-					     std::to_string(tid) + ".\n"))
+					     std::to_string(tid) + ".\nException from unknown task, tid: " +
+					     std::to_string(tid) + ", address: 10000000\n"))
 			<< tid;
 		EXPECT_EQ(sim::calls().size(), calls + 1) << tid;	// the receive alone
 	}
