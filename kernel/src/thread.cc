@@ -3,7 +3,7 @@
 // Scheduling: the pager (thread 0) runs whenever it is ready; tasks share
 // the processor round-robin, each until it blocks, yields or its tick runs
 // out. A message passes only registers: the sender's r3..r8 (or the fault
-// record the kernel built) land in the receiver's r3..r8.
+// or exception record the kernel built) land in the receiver's r3..r8.
 #include <kernel/console.h>
 #include <kernel/thread.h>
 #include <q7/arch/arm/v5/mm.h>
@@ -198,14 +198,19 @@ void send_from_kernel(thread *t, thread *pager)
 	send(t, pager);
 }
 
+void report_unserved_fault(const thread *t, u32 pc, u32 far)
+{
+	kprintf("KERNEL: thread %d stopped: fault at 0x%x (pc 0x%x) with no pager to serve it\n",
+		t->tid, far, pc);
+}
+
 } // namespace
 
 void raise_fault(thread *t, u32 pc, u32 fsr, u32 far)
 {
 	thread *pager = pager_of(t, "unserved fault in the pager", fsr, far);
 	if (!pager) {
-		kprintf("KERNEL: thread %d stopped: fault at 0x%x (pc 0x%x) with no pager to serve it\n",
-			t->tid, far, pc);
+		report_unserved_fault(t, pc, far);
 		return;
 	}
 	u32 va = (fsr & FSR_PREFETCH) ? pc : far;
@@ -227,8 +232,7 @@ void raise_exception(thread *t, u32 kind, u32 pc, u32 fsr, u32 address)
 		if (undef)
 			kprintf("KERNEL: thread %d stopped: undefined instruction at 0x%x\n", t->tid, pc);
 		else
-			kprintf("KERNEL: thread %d stopped: fault at 0x%x (pc 0x%x) with no pager to serve it\n",
-				t->tid, address, pc);
+			report_unserved_fault(t, pc, address);
 		return;
 	}
 	exception_kdata e = {pc, kind, address, t->tid, fsr};
