@@ -54,6 +54,7 @@ u32 abort_kind(u32 fsr)
 	case 0x2:
 		return EXCEPTION_DEBUG;
 	case 0x4: case 0x6: case 0x8: case 0xa: case 0xc: case 0xe:
+	case 0x16: case 0x18:	// imprecise external abort, parity error
 		return EXCEPTION_EXTERNAL_ABORT;
 	case 0x9: case 0xb:
 		return EXCEPTION_DOMAIN;
