@@ -22,6 +22,7 @@ int initialise(void)
 		return err;
 	if ((err = init_boot_files(&initdata)))
 		return err;
+	forget_last_fault();
 	return init_pm(&initdata);
 }
 
