@@ -57,6 +57,7 @@ static void map_into_task(u32 paddr, const fault_data *fault, u32 flags)
 static int cache_page(page *p, vm_file *owner, u32 f_offset, const fault_data *fault)
 {
 	p->owner = owner;
+	p->holder = fault->task->tid;
 	p->f_offset = f_offset;
 	p->count++;
 	p->virt = page_address(fault);
@@ -245,6 +246,7 @@ int do_anon_page(fault_data *fault)
 {
 	if (fault->reason & VM_READ) {
 		map_into_task(get_zero_page(), fault, MAP_USR_RO);
+		fault->task->zero_pages++;
 		return 0;
 	}
 
@@ -265,6 +267,7 @@ int do_anon_page(fault_data *fault)
 	// The zero-page mapping just replaced gives its reference back, so the
 	// count says how many task pages show the zero page.
 	put_zero_page();
+	fault->task->zero_pages--;
 	if (cache_page(p, fault->vma->owner, object_page(fault, fault->vma), fault))
 		BUG();
 	return 0;
