@@ -41,7 +41,7 @@ struct board {
 	std::vector<u8> bootdesc;
 	int bootdesc_size = 0;
 	std::map<u32, int> kread_fail;
-	struct injected { int nth, result; };
+	struct injected { int nth, result, times; };
 	std::map<std::string, injected> fail;
 	std::vector<sim::call> calls;
 	std::deque<message> queue;
@@ -98,10 +98,15 @@ bool in_pager_space(u32 virt, u32 npages)
 bool injected(const char *op, int *result)
 {
 	auto f = B.fail.find(op);
-	if (f == B.fail.end() || f->second.nth-- != 0)
+	if (f == B.fail.end())
 		return false;
+	if (f->second.nth > 0) {
+		f->second.nth--;
+		return false;
+	}
 	*result = f->second.result;
-	B.fail.erase(f);
+	if (--f->second.times == 0)
+		B.fail.erase(f);
 	return true;
 }
 
@@ -141,6 +146,8 @@ int twin_map(void *phys, void *virt, u32 npages, u32 flags, q7id_t tid)
 {
 	u32 p = (u32)(uintptr_t)phys, v = (u32)(uintptr_t)virt;
 	auto res = [&](int r) { return record("map", {p, v, npages, flags, (u32)tid}, r); };
+	if (int r; injected("map", &r))
+		return res(r);
 	if ((p | v) & 0xfff || npages == 0 || (u64)p + (u64)npages * sim::PAGE > sim::RAM_BYTES)
 		return res(-22);
 	if (p == 0)
@@ -354,7 +361,10 @@ void set_bootdesc(const void *bytes, int size)
 
 void set_bootdesc_size(int size) { B.bootdesc_size = size; }
 void fail_kread(u32 request, int result) { B.kread_fail[request] = result; }
-void fail_call(const std::string &op, int nth, int result) { B.fail[op] = {nth, result}; }
+void fail_call(const std::string &op, int nth, int result, int times)
+{
+	B.fail[op] = {nth, result, times};
+}
 
 std::vector<call> &calls() { return B.calls; }
 
@@ -424,10 +434,21 @@ bool allowed(u32 d, access a)
 	return ap == PTE_AP_RW || ap == PTE_AP_RO;
 }
 
+// One turn of the pager, run as thread 0.
+void pager_turn()
+{
+	int was = B.current;
+	B.current = 0;
+	B.turn();
+	B.current = was;
+}
+
 // Runs the access, raising faults until it is allowed or the tries run out.
 // Returns the descriptor that finally allowed it, or 0.
 u32 attempt(int tid, u32 vaddr, access a, int tries)
 {
+	if (const thread_state *t = thread(tid); t && t->held)
+		return 0;
 	for (int i = 0; i <= tries; i++) {
 		u32 d = pte(tid, vaddr);
 		if (allowed(d, a))
@@ -443,15 +464,25 @@ u32 attempt(int tid, u32 vaddr, access a, int tries)
 		u32 mr[5] = {pc, fsr, vaddr, (u32)tid, d};
 		post(tid, IPC_TAG_PAGE_FAULT, mr);
 		B.faults++;
-		int was = B.current;
-		B.current = 0;
-		B.turn();
-		B.current = was;
+		pager_turn();
 	}
 	return 0;
 }
 
 } // namespace
+
+void raise_exception(int tid, u32 kind, u32 pc, u32 address, u32 fsr)
+{
+	exception_kdata e = {pc, kind, address, tid, fsr};
+	u32 mr[5];
+	static_assert(sizeof(e) == sizeof(mr));
+	memcpy(mr, &e, sizeof(mr));
+	post(tid, IPC_TAG_EXCEPTION, mr);
+	if (B.threads.count(tid))
+		B.threads[tid].held = true;
+	if (B.turn)
+		pager_turn();
+}
 
 bool read(int tid, u32 vaddr, u8 *out, int tries)
 {

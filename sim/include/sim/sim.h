@@ -38,8 +38,9 @@ void set_bootdesc(const void *bytes, int size);
 void set_bootdesc_size(int size);	// what KDATA_BOOTDESC_SIZE reports, if it must differ
 void fail_kread(u32 request, int result);
 // Make call number `nth` (0 = the next) of operation `op` ("thread_control",
-// "exchange_registers", ...) fail with `result`, doing nothing else.
-void fail_call(const std::string &op, int nth, int result);
+// "exchange_registers", "map") and the `times` - 1 calls after it fail with
+// `result`, doing nothing else.
+void fail_call(const std::string &op, int nth, int result, int times = 1);
 
 // Every kernel operation asked of the twin, in order.
 struct call {
@@ -73,6 +74,7 @@ struct thread_state {
 	int pager = -1;
 	bool running = false;
 	bool stopped = false;
+	bool held = false;	// took an exception: runs no more, stopped or not
 };
 const thread_state *thread(int tid);
 int thread_count();
@@ -93,6 +95,11 @@ bool read(int tid, u32 vaddr, u8 *out, int tries = 4);
 bool write(int tid, u32 vaddr, u8 value, int tries = 4);
 bool fetch(int tid, u32 vaddr, u32 *out = nullptr, int tries = 4);
 int faults_raised();
+// An exception of `tid` as the board's kernel raises it for all but
+// translation and permission faults: the exception message (exception_kdata,
+// `fsr` 0 for an undefined instruction) to the pager, one pager turn, and
+// the thread held, so that it makes no scripted access again.
+void raise_exception(int tid, u32 kind, u32 pc, u32 address, u32 fsr);
 
 // The console: every byte the UART sent since reset.
 std::string console();

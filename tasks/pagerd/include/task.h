@@ -56,6 +56,9 @@ void stop_task(tcb *task);
 // Free pages of the page allocator.
 int free_page_count(void);
 
+// An exception a task took (src/fault): reported, and the task stopped.
+void exception_handler(struct exception_kdata *exc);
+
 // Region mapping (src/mmap).
 int do_mmap(vm_file *mapfile, u32 f_offset, tcb *t, u32 map_address, u32 flags, u32 pages);
 int find_unmapped_area(vm_area **existing, vm_file *file, u32 f_offset, u32 pfn_start,

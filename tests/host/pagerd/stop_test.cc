@@ -14,12 +14,6 @@ const std::vector<image> BIG_IMAGES = {
 	{0x208000, 0x213260}, {0x218000, 0x218000 + BIG * PAGE}, {0x520000, 0x520000 + BIG * PAGE}};
 constexpr u32 BIG_USED = 0x820;
 
-std::string stop_line(int tid, int given)
-{
-	return "INITTASK: Task " + std::to_string(tid) + " stopped, " + std::to_string(given) +
-	       " pages given back, " + std::to_string(free_page_count()) + " free.\n";
-}
-
 struct stop_test : pager_test {
 	void boot_big(u32 spare)
 	{
