@@ -22,19 +22,22 @@ constexpr unsigned int prefix2(char a, char b)
 }
 
 // The one output step. At the limit the buffer gets its terminator and stores
-// nothing more; every character is counted whether stored or not. Stream mode
-// has no buffer, so it ignores the limit.
+// nothing more; every character is counted whether stored or not. A limit of
+// 0 leaves the buffer untouched: the caller starts with `over` set. Stream
+// mode has no buffer, so it ignores the limit.
 inline void emit(char c, char *&output, FILE *stream, bool stream_or_memory, size_t &r,
 		 size_t n, bool &over)
 {
-	if (!stream_or_memory && n != NO_LIMIT && r == n) {
-		*output++ = '\0';
-		over = true;
-	}
-	if (stream_or_memory)
+	if (stream_or_memory) {
 		fputc(c, stream);
-	else if (!over)
-		*output++ = c;
+	} else if (!over) {
+		if (n != NO_LIMIT && r == n) {
+			*output++ = '\0';
+			over = true;
+		} else {
+			*output++ = c;
+		}
+	}
 	r++;
 }
 
@@ -56,30 +59,33 @@ char *umaxtostr(char *buf, uintmax_t u, int base, const char *digits)
 // Lays out one field: leading spaces, the prefix, zeros up to prec, the text,
 // and for a negative width trailing spaces up to -width characters in all.
 // Returns the characters produced; the caller's overflow flag goes in and out
-// through over.
-int fprintf1(char *output, FILE *stream, bool stream_or_memory, size_t r, size_t n,
-	     const char *s, int len, unsigned int prefix, int prefixlen, int width, int prec,
-	     bool *over)
+// through over. prec may exceed INT_MAX by one (%#o at the largest precision),
+// so it and every count here are wider than int.
+size_t fprintf1(char *output, FILE *stream, bool stream_or_memory, size_t r, size_t n,
+		const char *s, int len, unsigned int prefix, int prefixlen, int width,
+		long long prec, bool *over)
 {
 	const size_t start = r;
 	bool o = *over;
 	auto put = [&](char c) { emit(c, output, stream, stream_or_memory, r, n, o); };
+	// k copies of c; past the limit of a buffer they are only counted.
+	auto fill = [&](char c, long long k) {
+		for (; k > 0 && !(o && !stream_or_memory); k--)
+			put(c);
+		if (k > 0)
+			r += (size_t)k;
+	};
 
-	for (long long i = (long long)width - prec - prefixlen; i > 0; i--)
-		put(' ');
+	fill(' ', (long long)width - prec - prefixlen);
 	for (; prefix; prefix >>= 8)
 		put((char)(prefix & 0xff));
-	for (int i = prec - len; i > 0; i--)
-		put('0');
+	fill('0', prec - len);
 	for (int i = 0; i < len; i++)
 		put(s[i]);
-	if (width < 0) {
-		const size_t field = 0u - (unsigned int)width;
-		while (r - start < field)
-			put(' ');
-	}
+	if (width < 0)
+		fill(' ', (long long)(0u - (unsigned int)width) - (long long)(r - start));
 	*over = o;
-	return (int)(r - start);
+	return r - start;
 }
 
 // A decimal number at *p, advancing p. Wraps instead of overflowing: no
@@ -103,7 +109,8 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 			     const char *fmt, va_list ap)
 {
 	size_t r = 0;
-	bool overflowed = false;
+	// A limit of 0 leaves no room even for the terminator.
+	bool overflowed = !stream_or_memory && n == 0;
 	char buf[24];	// 22 octal digits of a 64-bit value fit
 	char *const buf_end = buf + sizeof buf;
 	auto put = [&](char c) { emit(c, output, stream, stream_or_memory, r, n, overflowed); };
@@ -124,7 +131,7 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 		unsigned int prefix = 0;
 		int prefixlen = 0;
 		int width = 0;
-		int prec = 1;
+		long long prec = 1;
 		const char *digits = xdigits;
 
 		char ch;
@@ -296,14 +303,14 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 		} else {
 			prec = len;
 		}
-		if (zeropad && width - prefixlen > prec)
+		if (zeropad && (long long)width - prefixlen > prec)
 			prec = width - prefixlen;
 		else if (alt && number && base == 8 && u != 0)
 			prec++;
 
-		int k = fprintf1(output, stream, stream_or_memory, r, n, text, len, prefix, prefixlen,
-				 width, prec, &overflowed);
-		r += (size_t)k;
+		size_t k = fprintf1(output, stream, stream_or_memory, r, n, text, len, prefix,
+				    prefixlen, width, prec, &overflowed);
+		r += k;
 		if (!overflowed)
 			output += k;
 	}
