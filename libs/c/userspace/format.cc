@@ -21,71 +21,136 @@ constexpr unsigned int prefix2(char a, char b)
 	return (unsigned char)a | (unsigned int)(unsigned char)b << 8;
 }
 
-// The one output step. At the limit the buffer gets its terminator and stores
-// nothing more; every character is counted whether stored or not. A limit of
-// 0 leaves the buffer untouched: the caller starts with `over` set. Stream
-// mode has no buffer, so it ignores the limit.
-inline void emit(char c, char *&output, FILE *stream, bool stream_or_memory, size_t &r,
-		 size_t n, bool &over)
-{
-	if (stream_or_memory) {
-		fputc(c, stream);
-	} else if (!over) {
-		if (n != NO_LIMIT && r == n) {
+// Where a call's characters go, and how many it produced. In memory mode at
+// the limit the buffer gets its terminator and stores nothing more; a limit
+// of 0 leaves the buffer untouched (over is set from the start). Every
+// character is counted whether stored or not. Stream mode has no buffer, so
+// it ignores the limit; it hands each run of characters to the stream's
+// write function in one call.
+struct sink {
+	char *output;	// memory mode: the next byte to store
+	FILE *stream;	// stream mode
+	bool to_stream;
+	size_t n;	// memory mode: most characters to store, or NO_LIMIT
+	size_t r;	// characters produced so far
+	bool over;	// memory mode: the limit was reached
+
+	// How many of len characters fit; while not over, r <= n.
+	size_t room(size_t len) const
+	{
+		return len < n - r ? len : n - r;
+	}
+
+	void write(const char *p, size_t len)
+	{
+		if (stream->write_fn)
+			stream->current_pos +=
+				(long)stream->write_fn((void *)p, stream->current_pos, len, stream->handle);
+	}
+
+	// Short of room: the terminator, and nothing stored from then on.
+	void close_if_short(size_t stored, size_t len)
+	{
+		if (stored < len) {
 			*output++ = '\0';
 			over = true;
-		} else {
-			*output++ = c;
 		}
 	}
-	r++;
-}
+
+	void put_run(const char *p, size_t len)
+	{
+		if (to_stream) {
+			if (len)
+				write(p, len);
+		} else if (!over) {
+			const size_t k = room(len);
+			for (size_t i = 0; i < k; i++)
+				output[i] = p[i];
+			output += k;
+			close_if_short(k, len);
+		}
+		r += len;
+	}
+
+	void put(char c)
+	{
+		put_run(&c, 1);
+	}
+
+	// k copies of c, a space or a zero.
+	void fill(char c, size_t k)
+	{
+		static const char spaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+						' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+		static const char zeros[16] = {'0', '0', '0', '0', '0', '0', '0', '0',
+					       '0', '0', '0', '0', '0', '0', '0', '0'};
+		if (to_stream) {
+			const char *run = c == ' ' ? spaces : zeros;
+			for (size_t left = k; left;) {
+				const size_t part = left < sizeof spaces ? left : sizeof spaces;
+				write(run, part);
+				left -= part;
+			}
+		} else if (!over) {
+			const size_t stored = room(k);
+			for (size_t i = 0; i < stored; i++)
+				output[i] = c;
+			output += stored;
+			close_if_short(stored, k);
+		}
+		r += k;
+	}
+};
 
 // Digits of u, written backwards so that they end just before buf; returns
-// the first. Zero yields no digits. 32-bit division takes over as soon as the
-// value fits, since the board has no divide instruction and the 64-bit
-// library routine is far slower.
+// the first. Zero yields no digits. The board has no divide instruction:
+// bases 8 and 16 shift, and base 10 divides by the constant 10 (a multiply
+// by its reciprocal) once the value fits 32 bits; above that, one 64-bit
+// library division splits off nine digits at a time.
 char *umaxtostr(char *buf, uintmax_t u, int base, const char *digits)
 {
-	while (u > 0xffffffffu) {
-		*--buf = digits[u % (unsigned int)base];
-		u /= (unsigned int)base;
+	if (base != 10) {
+		const int shift = base == 16 ? 4 : 3;
+		const unsigned int mask = (unsigned int)base - 1;
+		for (; u > 0xffffffffu; u >>= shift)
+			*--buf = digits[(uint32_t)u & mask];
+		for (uint32_t v = (uint32_t)u; v; v >>= shift)
+			*--buf = digits[v & mask];
+		return buf;
 	}
-	for (uint32_t v = (uint32_t)u; v; v /= (unsigned int)base)
-		*--buf = digits[v % (unsigned int)base];
+	while (u > 0xffffffffu) {
+		const uintmax_t q = u / 1000000000u;
+		uint32_t part = (uint32_t)u - (uint32_t)q * 1000000000u;
+		for (int i = 0; i < 9; i++, part /= 10)
+			*--buf = (char)('0' + part % 10);
+		u = q;
+	}
+	for (uint32_t v = (uint32_t)u; v; v /= 10)
+		*--buf = (char)('0' + v % 10);
 	return buf;
 }
 
 // Lays out one field: leading spaces, the prefix, zeros up to prec, the text,
 // and for a negative width trailing spaces up to -width characters in all.
-// Returns the characters produced; the caller's overflow flag goes in and out
-// through over. prec may exceed INT_MAX by one (%#o at the largest precision),
-// so it and every count here are wider than int.
-size_t fprintf1(char *output, FILE *stream, bool stream_or_memory, size_t r, size_t n,
-		const char *s, int len, unsigned int prefix, int prefixlen, int width,
-		long long prec, bool *over)
+// prec may exceed INT_MAX by one (%#o at the largest precision), so it and
+// the counts here are wider than int.
+void fprintf1(sink &o, const char *s, int len, unsigned int prefix, int width, int prefixlen,
+	      long long prec)
 {
-	const size_t start = r;
-	bool o = *over;
-	auto put = [&](char c) { emit(c, output, stream, stream_or_memory, r, n, o); };
-	// k copies of c; past the limit of a buffer they are only counted.
-	auto fill = [&](char c, long long k) {
-		for (; k > 0 && !(o && !stream_or_memory); k--)
-			put(c);
-		if (k > 0)
-			r += (size_t)k;
-	};
-
-	fill(' ', (long long)width - prec - prefixlen);
+	const size_t start = o.r;
+	const long long lead = (long long)width - prec - prefixlen;
+	if (lead > 0)
+		o.fill(' ', (size_t)lead);
 	for (; prefix; prefix >>= 8)
-		put((char)(prefix & 0xff));
-	fill('0', prec - len);
-	for (int i = 0; i < len; i++)
-		put(s[i]);
-	if (width < 0)
-		fill(' ', (long long)(0u - (unsigned int)width) - (long long)(r - start));
-	*over = o;
-	return r - start;
+		o.put((char)(prefix & 0xff));
+	if (prec > len)
+		o.fill('0', (size_t)(prec - len));
+	o.put_run(s, (size_t)len);
+	if (width < 0) {
+		const long long trail = (long long)(0u - (unsigned int)width) - (long long)(o.r - start);
+		if (trail > 0)
+			o.fill(' ', (size_t)trail);
+	}
 }
 
 // A decimal number at *p, advancing p. Wraps instead of overflowing: no
@@ -108,20 +173,17 @@ int negate(int v)
 extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, size_t n,
 			     const char *fmt, va_list ap)
 {
-	size_t r = 0;
 	// A limit of 0 leaves no room even for the terminator.
-	bool overflowed = !stream_or_memory && n == 0;
+	sink o = {output, stream, stream_or_memory, n, 0, !stream_or_memory && n == 0};
 	char buf[24];	// 22 octal digits of a 64-bit value fit
 	char *const buf_end = buf + sizeof buf;
-	auto put = [&](char c) { emit(c, output, stream, stream_or_memory, r, n, overflowed); };
-	auto echo = [&](const char *from, const char *to) {
-		while (from < to)
-			put(*from++);
-	};
 
 	while (*fmt) {
 		if (*fmt != '%') {
-			put(*fmt++);
+			const char *const run = fmt;
+			while (*++fmt && *fmt != '%')
+				;
+			o.put_run(run, (size_t)(fmt - run));
 			continue;
 		}
 		const char *const spec = fmt++;
@@ -140,7 +202,7 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 			if (ch == '\0') {
 				// Unfinished at the end of the format: shown as written,
 				// like any conversion the engine does not know.
-				echo(spec, fmt);
+				o.put_run(spec, (size_t)(fmt - spec));
 				goto done;
 			}
 			fmt++;
@@ -199,7 +261,7 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 
 		switch (ch) {
 		case '%':
-			put('%');
+			o.put('%');
 			continue;
 		case 'd':
 		case 'i': {
@@ -275,13 +337,13 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 			if (lflags < -2 || lflags > 2)
 				goto unrecognised;
 			if (lflags == -2)
-				*va_arg(ap, signed char *) = (signed char)r;
+				*va_arg(ap, signed char *) = (signed char)o.r;
 			else if (lflags == -1)
-				*va_arg(ap, short *) = (short)r;
+				*va_arg(ap, short *) = (short)o.r;
 			else if (lflags < 2)
-				*va_arg(ap, int *) = (int)r;
+				*va_arg(ap, int *) = (int)o.r;
 			else
-				*va_arg(ap, long long *) = (long long)r;
+				*va_arg(ap, long long *) = (long long)o.r;
 			continue;
 		case 'a': case 'A': case 'e': case 'E': case 'f': case 'g': case 'G':
 			if (lflags != 0 && lflags != 1)
@@ -291,7 +353,7 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 			continue;
 		default:
 		unrecognised:
-			echo(spec, fmt);
+			o.put_run(spec, (size_t)(fmt - spec));
 			continue;
 		}
 
@@ -308,14 +370,10 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 		else if (alt && number && base == 8 && u != 0)
 			prec++;
 
-		size_t k = fprintf1(output, stream, stream_or_memory, r, n, text, len, prefix,
-				    prefixlen, width, prec, &overflowed);
-		r += k;
-		if (!overflowed)
-			output += k;
+		fprintf1(o, text, len, prefix, width, prefixlen, prec);
 	}
 done:
-	if (!stream_or_memory && !overflowed)
-		*output = '\0';
-	return (int)r;
+	if (!stream_or_memory && !o.over)
+		*o.output = '\0';
+	return (int)o.r;
 }
