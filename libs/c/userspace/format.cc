@@ -102,11 +102,28 @@ struct sink {
 	}
 };
 
+// u / 1000000000 without a library division: the high half of u times a
+// 65-bit reciprocal, 2^64 + M = ceil(2^94 / 10^9), exact for every 64-bit u
+// (the rounding error of the reciprocal times u stays below 2^30). Four
+// 32-bit multiplies make the high half of the 128-bit product.
+uint64_t div_1e9(uint64_t u)
+{
+	constexpr uint64_t M = 1360296554856532783ull;
+	const uint32_t a0 = (uint32_t)u, a1 = (uint32_t)(u >> 32);
+	constexpr uint32_t b0 = (uint32_t)M, b1 = (uint32_t)(M >> 32);
+	const uint64_t p00 = (uint64_t)a0 * b0, p01 = (uint64_t)a0 * b1;
+	const uint64_t p10 = (uint64_t)a1 * b0, p11 = (uint64_t)a1 * b1;
+	const uint64_t mid = (p00 >> 32) + (uint32_t)p01 + (uint32_t)p10;
+	const uint64_t t = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+	// (u * (2^64 + M)) >> 94, without the 65th bit overflowing.
+	return (((u - t) >> 1) + t) >> 29;
+}
+
 // Digits of u, written backwards so that they end just before buf; returns
 // the first. Zero yields no digits. The board has no divide instruction:
 // bases 8 and 16 shift, and base 10 divides by the constant 10 (a multiply
-// by its reciprocal) once the value fits 32 bits; above that, one 64-bit
-// library division splits off nine digits at a time.
+// by its reciprocal) once the value fits 32 bits; above that, div_1e9
+// splits off nine digits at a time.
 char *umaxtostr(char *buf, uintmax_t u, int base, const char *digits)
 {
 	if (base != 10) {
@@ -119,7 +136,7 @@ char *umaxtostr(char *buf, uintmax_t u, int base, const char *digits)
 		return buf;
 	}
 	while (u > 0xffffffffu) {
-		const uintmax_t q = u / 1000000000u;
+		const uintmax_t q = div_1e9(u);
 		uint32_t part = (uint32_t)u - (uint32_t)q * 1000000000u;
 		for (int i = 0; i < 9; i++, part /= 10)
 			*--buf = (char)('0' + part % 10);
@@ -181,8 +198,23 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 	while (*fmt) {
 		if (*fmt != '%') {
 			const char *const run = fmt;
-			while (*++fmt && *fmt != '%')
-				;
+			if (!stream_or_memory && n == NO_LIMIT) {
+				// No limit to watch: the text is copied as it is
+				// scanned, 5 instructions per byte.
+				char *out = o.output;
+				char c = *fmt;
+				do {
+					*out++ = c;
+					c = *++fmt;
+				} while (c && c != '%');
+				o.output = out;
+				o.r += (size_t)(fmt - run);
+				continue;
+			}
+			char c;
+			do
+				c = *++fmt;
+			while (c && c != '%');
 			o.put_run(run, (size_t)(fmt - run));
 			continue;
 		}
