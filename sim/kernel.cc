@@ -40,7 +40,7 @@ struct board {
 	std::vector<u8> bootdesc;
 	int bootdesc_size = 0;
 	std::map<u32, int> kread_fail;
-	struct injected { int nth, result; };
+	struct injected { int nth, result, times; };
 	std::map<std::string, injected> fail;
 	std::vector<sim::call> calls;
 	std::deque<message> queue;
@@ -89,10 +89,15 @@ bool in_pager_space(u32 virt, u32 npages)
 bool injected(const char *op, int *result)
 {
 	auto f = B.fail.find(op);
-	if (f == B.fail.end() || f->second.nth-- != 0)
+	if (f == B.fail.end())
 		return false;
+	if (f->second.nth > 0) {
+		f->second.nth--;
+		return false;
+	}
 	*result = f->second.result;
-	B.fail.erase(f);
+	if (--f->second.times == 0)
+		B.fail.erase(f);
 	return true;
 }
 
@@ -132,6 +137,8 @@ int twin_map(void *phys, void *virt, u32 npages, u32 flags, q7id_t tid)
 {
 	u32 p = (u32)(uintptr_t)phys, v = (u32)(uintptr_t)virt;
 	auto res = [&](int r) { return record("map", {p, v, npages, flags, (u32)tid}, r); };
+	if (int r; injected("map", &r))
+		return res(r);
 	if ((p | v) & 0xfff || npages == 0 || (u64)p + (u64)npages * sim::PAGE > sim::RAM_BYTES)
 		return res(-22);
 	if (p == 0)
@@ -340,7 +347,10 @@ void set_bootdesc(const void *bytes, int size)
 
 void set_bootdesc_size(int size) { B.bootdesc_size = size; }
 void fail_kread(u32 request, int result) { B.kread_fail[request] = result; }
-void fail_call(const std::string &op, int nth, int result) { B.fail[op] = {nth, result}; }
+void fail_call(const std::string &op, int nth, int result, int times)
+{
+	B.fail[op] = {nth, result, times};
+}
 
 std::vector<call> &calls() { return B.calls; }
 

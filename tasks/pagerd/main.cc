@@ -2,7 +2,6 @@
 #include <task.h>
 
 #include <q7/arch/arm/v5/mm.h>
-#include <q7/lib/bug.h>
 #include <q7lib/arch/message.h>
 #include <q7lib/arch/syscalls.h>
 #include <stdio.h>
@@ -23,9 +22,6 @@ void handle_faults(void)
 			mr[i] = read_mr(i);
 		fault_kdata *fault = (fault_kdata *)&mr[1];
 		printf("INITTASK: Handling fault from %d.\n", fault->tid);
-		// Thread 0 is the pager itself, whose faults the kernel cannot send.
-		if (fault->tid == 0)
-			BUG();
 		page_fault_handler(fault);
 		break;
 	}

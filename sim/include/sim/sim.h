@@ -37,8 +37,9 @@ void set_bootdesc(const void *bytes, int size);
 void set_bootdesc_size(int size);	// what KDATA_BOOTDESC_SIZE reports, if it must differ
 void fail_kread(u32 request, int result);
 // Make call number `nth` (0 = the next) of operation `op` ("thread_control",
-// "exchange_registers", ...) fail with `result`, doing nothing else.
-void fail_call(const std::string &op, int nth, int result);
+// "exchange_registers", "map") and the `times` - 1 calls after it fail with
+// `result`, doing nothing else.
+void fail_call(const std::string &op, int nth, int result, int times = 1);
 
 // Every kernel operation asked of the twin, in order.
 struct call {

@@ -35,14 +35,15 @@ km_area *new_group_area(void *group, int npages)
 // Empty from the start, so a walk before kmalloc_init finds nothing.
 constinit list_head km_area_start = {&km_area_start, &km_area_start};
 
-void kmalloc_init(void)
+int kmalloc_init(void)
 {
+	INIT_LIST_HEAD(&km_area_start);
 	void *pages = alloc_page(FIRST_GROUP_PAGES);
 	if (!pages)
-		BUG();
+		return -1;
 	km_area *area = new_group_area(q7_map_helper(pages, FIRST_GROUP_PAGES), FIRST_GROUP_PAGES);
-	INIT_LIST_HEAD(&km_area_start);
 	list_add(&area->list, &km_area_start);
+	return 0;
 }
 
 km_area *find_free_km_area(int size, list_head *km_areas)

@@ -19,8 +19,9 @@ static_assert(offsetof(km_area, pg_alloc_pages) == 0x14);
 
 extern list_head km_area_start;
 
-// Sets up the heap with its first group of 3 pages.
-void kmalloc_init(void);
+// Sets up the heap with its first group of 3 pages: 0, or -1 when the page
+// allocator cannot give them, leaving the heap empty.
+int kmalloc_init(void);
 // At least `size` bytes, contents undefined; 0 when no pages can be had or
 // size is negative.
 void *kmalloc(int size);

@@ -28,6 +28,20 @@ page_area *take_record(mem_cache *cache)
 	return area;
 }
 
+// Whether the page at physical `addr` holds records of the allocator's own:
+// the spare, or the cache of a listed area's record, which covers every data
+// cache and cache-page cache in use (a cache whose last record goes is given
+// back at once). The start-up caches are never listed, so never freed.
+bool holds_records(page_allocator *p, unsigned long addr)
+{
+	if ((unsigned long)virt_to_phys(p->spare) == addr)
+		return true;
+	for (page_area &a : list_entries(&p->page_area_list, &page_area::list))
+		if ((unsigned long)virt_to_phys(a.cache) == addr)
+			return true;
+	return false;
+}
+
 // The listed area that holds page frame `pfn`.
 page_area *area_holding(u32 pfn)
 {
@@ -72,8 +86,9 @@ void init_page_allocator(unsigned long start, unsigned long end)
 
 	// The two start-up caches and the spare need three pages of the range;
 	// with fewer the allocator cannot even hold its own records, so stop at
-	// the cause rather than leave an allocator that fails later.
-	if (end < start || end - start < 3 * PAGE_SIZE)
+	// the cause rather than leave an allocator that fails later. The pager
+	// checks its range before it calls.
+	if (end < start || end - start < ALLOCATOR_MIN_PAGES * PAGE_SIZE)
 		BUG();
 
 	mem_cache *dcache = new_allocator_startup_cache(&start);
@@ -202,6 +217,11 @@ int find_and_free_page_area(void *addr, page_allocator *p)
 	}
 	if (!area)
 		return -1;
+	// Such a page is in use for as long as it holds records: handed out
+	// again, its next owner would overwrite them. Only a defect of the
+	// caller gives one back.
+	if (holds_records(p, (unsigned long)addr))
+		BUG();
 
 	area->used = 0;
 	if (area->list.prev != head && !area_of(area->list.prev)->used)

@@ -29,6 +29,10 @@ struct page_allocator {
 
 extern page_allocator allocator;
 
+// The fewest pages init_page_allocator takes: its two start-up caches and
+// the spare. A smaller range is the caller's defect and a BUG report.
+#define ALLOCATOR_MIN_PAGES 3
+
 void init_page_allocator(unsigned long start, unsigned long end);
 // Physical address of `quantity` contiguous pages now in use, 0 for none.
 // The pages are neither mapped nor cleared.

@@ -14,7 +14,9 @@ static_assert(sizeof(membank) == 16);
 
 extern struct membank membank[1];
 
-void init_physmem(struct initdata *initdata, struct membank *membank);
+// Places the page array: 0, or non-zero once it has printed that memory is
+// too small to hold it.
+int init_physmem(struct initdata *initdata, struct membank *membank);
 
 // The memory part of start-up (src/init): 0, or non-zero once it has printed
 // why start-up cannot go on.

@@ -85,6 +85,8 @@ void do_page_fault(fault_data *fault);
 int do_anon_page(fault_data *fault);
 int do_file_page(fault_data *fault);
 vm_area *copy_on_write_vma(fault_data *fault);
+// Start-up: no fault has been served yet.
+void forget_last_fault(void);
 
 // The shared zero page (src/zpage).
 int init_zero_page(void);

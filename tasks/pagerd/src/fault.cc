@@ -51,6 +51,15 @@ static void map_into_task(u32 paddr, const fault_data *fault, u32 flags)
 // A fresh frame found already in a page cache: the records are broken, and
 // the caller that names the case reports it.
 #define FRAME_IN_CACHE 1
+// A fault the pager will not serve, its line printed: the task is stopped.
+#define FAULT_REFUSED 2
+
+// One line naming the task and the address of a fault it will not serve.
+static int refusal(const char *what, const fault_data *fault)
+{
+	printf("%s, tid: %d, address: %x\n", what, fault->task->tid, fault->address);
+	return FAULT_REFUSED;
+}
 
 // Records that frame p holds page f_offset of owner, mapped at the faulting
 // page; FRAME_IN_CACHE, leaving every cache as it is, if p is in one already.
@@ -228,30 +237,49 @@ static int serve_file_page(fault_data *fault)
 	return 0;
 }
 
-// 0, or -12 when no frame or shadow record could be had; nothing is then
-// mapped and nothing taken is kept.
+// A fault on a page whose descriptor already allows the access, or that
+// is a read of a page mapped already: mapping could mend nothing, and in an
+// anonymous region the zero page would replace the task's own frame. The
+// kernel sends only translation and permission faults, which never look
+// like this; a record that does is refused, whatever produced it.
+static int served_already(const fault_data *fault)
+{
+	pte_t pte = fault->kdata->pte;
+	if ((fault->reason & VM_READ) && pte)
+		return refusal("Read fault on a mapped page", fault);
+	if ((fault->reason & VM_WRITE) && (vm_prot_flags(pte) & VM_WRITE))
+		return refusal("Write fault on a writable page", fault);
+	return 0;
+}
+
+// 0; -12 when no frame or shadow record could be had, nothing then mapped
+// and nothing taken kept; FAULT_REFUSED, its line printed, when the fault
+// is not one the pager serves.
 int do_file_page(fault_data *fault)
 {
-	// A read of a page the task can already read is no fault at all.
-	if ((fault->reason & VM_READ) && (vm_prot_flags(fault->kdata->pte) & VM_READ))
-		BUG();
+	if (int err = served_already(fault))
+		return err;
 	int err = serve_file_page(fault);
 	if (err == FRAME_IN_CACHE)
 		BUG();
 	return err;
 }
 
+// Results as do_file_page's.
 int do_anon_page(fault_data *fault)
 {
+	if (int err = served_already(fault))
+		return err;
+	// Nothing is mapped: the task reads zeros until it first writes.
 	if (fault->reason & VM_READ) {
 		map_into_task(get_zero_page(), fault, MAP_USR_RO);
 		return 0;
 	}
 
-	// A store in an anonymous region always follows the read that mapped
-	// the zero page there.
+	// A store in an anonymous region follows the read that mapped the zero
+	// page there; over any other frame it would lose that frame's bytes.
 	if ((fault->kdata->pte & PTE_FRAME_MASK) != zero_page_address())
-		BUG();
+		return refusal("Write fault not over the zero page", fault);
 	u32 paddr = new_frame();
 	if (!paddr)
 		return -12;
@@ -277,24 +305,57 @@ static void refuse(fault_data *fault)
 	stop_task(fault->task);
 }
 
+// A served fault is mended when the task retries; the same fault again and
+// again means it was not, e.g. because the kernel would not make the
+// mapping. The same fault is the same task, page and reason with no other
+// task's fault between: a page may fault again once another task ran.
+#define SAME_FAULT_LIMIT 3	// times in a row the same fault is served
+
+static struct {
+	int tid;
+	u32 page;
+	u32 reason;
+	int served;	// times in a row, this one included
+} last_fault;
+
+void forget_last_fault(void)
+{
+	last_fault = {};
+}
+
+// Counts this fault as served once more; true once the same fault has been
+// served SAME_FAULT_LIMIT times in a row already.
+static bool no_progress(const fault_data *fault)
+{
+	u32 page = page_address(fault);
+	if (last_fault.tid == fault->task->tid && last_fault.page == page &&
+	    last_fault.reason == fault->reason)
+		return ++last_fault.served > SAME_FAULT_LIMIT;
+	last_fault = {fault->task->tid, page, fault->reason, 1};
+	return false;
+}
+
 void do_page_fault(fault_data *fault)
 {
 	u32 vma_flags = fault->vma ? fault->vma->flags : VM_NONE;
 
 	if ((vma_flags & VM_NONE) || !(fault->reason & vma_flags)) {
-		printf("Illegal access, tid: %d, address: %x\n", fault->task->tid, fault->address);
+		refusal("Illegal access", fault);
 		return refuse(fault);
 	}
 	if (fault->reason & vma_flags & VM_EXEC) {
 		printf("Exec faults unsupported yet.\n");
 		return refuse(fault);
 	}
-	int err = (vma_flags & VMA_ANON) ? do_anon_page(fault) : do_file_page(fault);
-	if (err) {
-		printf("No memory to serve fault, tid: %d, address: %x\n", fault->task->tid,
-		       fault->address);
+	if (no_progress(fault)) {
+		refusal("No progress on fault", fault);
 		return refuse(fault);
 	}
+	int err = (vma_flags & VMA_ANON) ? do_anon_page(fault) : do_file_page(fault);
+	if (err == -12)
+		refusal("No memory to serve fault", fault);
+	if (err)
+		return refuse(fault);
 }
 
 void page_fault_handler(fault_kdata *fkdata)
@@ -302,15 +363,19 @@ void page_fault_handler(fault_kdata *fkdata)
 	fault_data fault = {};
 
 	fault.kdata = fkdata;
-	// The kernel sends the pager only the faults of the tasks it started.
-	fault.task = find_task(fkdata->tid);
-	if (!fault.task)
-		BUG();
+	set_generic_fault_params(&fault);
+	// The tid is the message's word: one naming no task of the pager's
+	// (thread 0 is the pager itself, whose faults the kernel never sends)
+	// is dropped, as no task can be stopped for it.
+	fault.task = fkdata->tid > 0 ? find_task(fkdata->tid) : nullptr;
+	if (!fault.task) {
+		printf("Fault from unknown task, tid: %d, address: %x\n", fkdata->tid, fault.address);
+		return;
+	}
 	if (fault.task->state == TASK_STOPPED) {
 		printf("INITTASK: Ignoring fault from stopped task %d.\n", fault.task->tid);
 		return;
 	}
-	set_generic_fault_params(&fault);
 	fault.vma = find_vma(fault.address, &fault.task->vm_area_list);
 	if (!fault.vma)
 		printf("Hmm. No vma for faulty region. Bad things will happen.\n");

@@ -22,6 +22,7 @@ int initialise(void)
 		return err;
 	if ((err = init_boot_files(&initdata)))
 		return err;
+	forget_last_fault();
 	return init_pm(&initdata);
 }
 
@@ -43,8 +44,15 @@ int init_mm(struct initdata *initdata)
 {
 	int err;
 
-	init_physmem(initdata, membank);
+	if ((err = init_physmem(initdata, membank)))
+		return err;
 	printf("INITTASK: Initialised physmem.\n");
+	// The allocator builds its first records in pages of its own range and
+	// refuses a range too small for them as a defect of its caller.
+	if (membank->end - membank->free < ALLOCATOR_MIN_PAGES * PAGE_SIZE) {
+		printf("INITTASK: No memory for the page allocator's records.\n");
+		return initialisation_failed(-12);
+	}
 	init_page_allocator(membank->free, membank->end);
 	printf("INITTASK: Initialised page allocator.\n");
 	if ((err = init_zero_page()))
@@ -53,7 +61,10 @@ int init_mm(struct initdata *initdata)
 	if ((err = init_utcb()))
 		return err;
 	printf("INITTASK: Initialised own utcb.\n");
-	kmalloc_init();
+	if (kmalloc_init()) {
+		printf("INITTASK: No memory for the kmalloc heap.\n");
+		return initialisation_failed(-12);
+	}
 	printf("INITTASK: Initialised kmalloc.\n");
 
 	// alloc_page reports "none" as 0, which is also frame 0, the kernel's

@@ -58,9 +58,8 @@ static int check_page_map(const page_bitmap *map)
 static int check_bootdesc(const struct bootdesc *bd, int size, const page_bitmap *map)
 {
 	int total = bd->total_images;
-	// A size below the head holds no image; tested first, so that the
-	// subtraction cannot overflow for a size near INT_MIN.
-	int room = size < (int)sizeof(bootdesc) ? 0 : (size - (int)sizeof(bootdesc)) / (int)sizeof(svc_image);
+	// The size is at least the head's, checked before the read.
+	int room = (size - (int)sizeof(bootdesc)) / (int)sizeof(svc_image);
 	if (total < 1 || total > room) {
 		printf("Boot descriptor of %d bytes cannot hold %d images.\n", size, total);
 		return -22;
@@ -109,6 +108,14 @@ int request_initdata(struct initdata *initdata)
 	if (bootdesc_size > BOOTDESC_BUFFER_SIZE) {
 		printf("Insufficient preallocated memory for bootdesc. Size too big.\n");
 		// The read worked, but the descriptor cannot be taken: an invalid argument.
+		return initialisation_failed(-22);
+	}
+	// Tested before the read, since the kernel copies as many bytes as the
+	// size says: a negative one passes the test above and would run the copy
+	// far past the buffer.
+	if (bootdesc_size < (int)sizeof(bootdesc)) {
+		printf("Boot descriptor of %d bytes is shorter than its %d-byte head.\n",
+		       bootdesc_size, (int)sizeof(bootdesc));
 		return initialisation_failed(-22);
 	}
 

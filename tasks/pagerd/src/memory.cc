@@ -5,6 +5,7 @@
 
 #include <q7/lib/bug.h>
 #include <q7lib/arch/syscalls.h>
+#include <stdio.h>
 
 struct membank membank[1];
 page *page_array;
@@ -25,7 +26,7 @@ extern "C" void *virt_to_phys(void *addr)
 
 // Places the page array in the frames right above the highest frame in use;
 // the page allocator then owns everything from membank->free up.
-void init_physmem(struct initdata *initdata, struct membank *membank)
+int init_physmem(struct initdata *initdata, struct membank *membank)
 {
 	page_bitmap *pmap = &initdata->page_map;
 	u32 npages = pmap->pfn_end - pmap->pfn_start;
@@ -42,15 +43,19 @@ void init_physmem(struct initdata *initdata, struct membank *membank)
 			membank->free = (i + 1) * PAGE_SIZE;
 	// With no frame in use, not even the kernel's frame 0, the array would
 	// be placed on frame 0, which the kernel never maps for the pager.
-	if (membank->free == 0 || membank->free >= membank->end)
+	if (membank->free == 0)
 		BUG();
 
 	u32 pg_npages = (npages * sizeof(page) + PAGE_SIZE - 1) / PAGE_SIZE;
 	u32 pg_spfn = membank->free / PAGE_SIZE - membank->start / PAGE_SIZE;
 	u32 pg_epfn = pg_spfn + pg_npages;
-	// The array must fit, and leave the allocator at least one page.
-	if (pg_epfn >= pmap->pfn_end)
-		BUG();
+	// A board short of memory, not a defect: the array does not fit above
+	// the used frames (every frame in use included). What is left for the
+	// page allocator is checked by the caller.
+	if (pg_epfn > pmap->pfn_end) {
+		printf("INITTASK: No memory for the page array.\n");
+		return initialisation_failed(-12);
+	}
 
 	membank->page_array = (page *)q7_map_helper((void *)membank->free, pg_npages);
 	membank->free += pg_npages * PAGE_SIZE;
@@ -70,4 +75,5 @@ void init_physmem(struct initdata *initdata, struct membank *membank)
 		BUG();
 
 	page_array = membank->page_array;
+	return 0;
 }

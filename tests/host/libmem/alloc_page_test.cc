@@ -364,7 +364,49 @@ TEST_F(page_test, cache_page_that_cannot_be_given_back_is_a_bug)
 	start(256);
 	nested_layout l = build_nested(*this);
 	ASSERT_EQ(release(l.u), 0);
-	// Give the cache's page back behind the allocator's back.
-	ASSERT_EQ(release(l.cache_page), 0);
+	// Mark the cache's page free behind the allocator's back (free_page
+	// itself refuses a page that holds records).
+	area_at(l.cache_page)->used = 0;
 	EXPECT_DEATH(release(l.x), "BUG in file: mm/alloc_page.cc function: merge_free_areas");
+}
+
+// A page the allocator holds for its own records is in use for as long as
+// they live there: giving it back would hand it out again under them.
+TEST_F(page_test, free_of_a_page_that_holds_records_is_a_bug)
+{
+	const char *bug = "BUG in file: mm/alloc_page.cc function: find_and_free_page_area line: [0-9]+";
+	start(1024);
+	u32 first_spare = end - PAGE;
+	fill_ccache();
+	u32 block = alloc(1);	// falls back on the spare
+	ASSERT_NE(block, 0u);
+	// What full_cache_page_caches_fall_back_on_the_spare shows: the block's
+	// data cache below it, the new spare below that, the old spare now a
+	// cache-page cache; and a data cache of an earlier split.
+	u32 data_cache = block - PAGE, spare = block - 2 * PAGE;
+	u32 earlier_cache = 0;
+	for (page_area &a : list_entries(&allocator.page_area_list, &page_area::list)) {
+		u32 c = validate::to_phys(a.cache);
+		if (a.pfn != pfn(block) && c != S && c != S + PAGE && c != first_spare)
+			earlier_cache = c;
+	}
+	ASSERT_NE(earlier_cache, 0u);
+	ASSERT_EQ(validate::to_phys(allocator.spare), spare);
+	ASSERT_EQ(validate::to_phys(area_at(data_cache)->cache), first_spare);
+	struct {
+		const char *what;
+		u32 page;
+	} cases[] = {{"the spare", spare},
+		     {"a data cache", data_cache},
+		     {"an earlier data cache", earlier_cache},
+		     {"a cache-page cache", first_spare}};
+	for (auto &c : cases) {
+		ASSERT_NE(area_at(c.page), nullptr) << c.what;
+		EXPECT_EQ(area_at(c.page)->used, 1u) << c.what;
+		EXPECT_DEATH(release(c.page), bug) << c.what;
+	}
+	// The blocks they serve are freed as ever; the allocator gives such a
+	// page back itself once its last record goes (nested_free_... above).
+	EXPECT_EQ(release(block), 0);
+	expect_sound();
 }

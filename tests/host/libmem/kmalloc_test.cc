@@ -296,9 +296,16 @@ TEST_F(heap_test, group_pages_the_allocator_no_longer_holds_are_a_bug)
 	EXPECT_DEATH(kfree(a), "BUG in file: kmalloc/kmalloc.cc function: km_free_empty_pages");
 }
 
-TEST_F(heap_test, no_pages_for_the_first_group_is_a_bug)
+// Memory too small is the caller's to report: the heap stays empty, the
+// allocator is left as it was, and a later request starts a group of its own.
+TEST_F(heap_test, no_pages_for_the_first_group_leave_the_heap_empty)
 {
 	sim::reset();
 	init_page_allocator(S, end_of(5));	// two pages free: too few
-	EXPECT_DEATH(kmalloc_init(), "BUG in file: kmalloc/kmalloc.cc function: kmalloc_init line: [0-9]+");
+	auto before = validate::page_areas();
+	EXPECT_EQ(kmalloc_init(), -1);
+	EXPECT_TRUE(list_empty(&km_area_start));
+	EXPECT_EQ(validate::page_areas(), before);
+	EXPECT_NE(kmalloc(8), nullptr);
+	EXPECT_EQ(validate::heap(), "");
 }

@@ -81,6 +81,30 @@ struct fault_test : pager_test {
 		u32 mr[5] = {pc, fsr, far, (u32)tid, pte};
 		sim::post(tid, IPC_TAG_PAGE_FAULT, mr);
 	}
+
+	// What a refused fault must leave as it was: the task's descriptors,
+	// the bytes of every frame they map, the zero page's count and the
+	// frame the allocator hands out next.
+	struct space_view {
+		std::map<u32, u32> ptes;
+		std::vector<std::vector<u8>> frames;
+		int zero_count;
+		u32 next;
+		bool operator==(const space_view &) const = default;
+	};
+	space_view view(int tid)
+	{
+		space_view v{sim::ptes(tid), {}, record_of(zero_page_address())->count, next_frame()};
+		for (auto [vpn, pte] : v.ptes)
+			v.frames.emplace_back(sim::phys(frame(pte)), sim::phys(frame(pte)) + PAGE);
+		return v;
+	}
+
+	std::string served(int tid)
+	{
+		return wire("INITTASK: Initiating ipc.\nINITTASK: Handling fault from " + std::to_string(tid) +
+			    ".\n");
+	}
 };
 
 TEST_F(fault_test, FirstFetchReadsTheImagesFirstPage)
@@ -373,6 +397,124 @@ TEST_F(fault_test, FaultWordsAreTakenInRegisterOrder)
 				     "INITTASK: Initiating ipc.\nINITTASK: Handling fault from 2.\n"));
 }
 
+// Fault records no mapping can mend, each formerly a BUG, a lost frame or
+// a fault for ever: the pte already allows the access, or names a frame
+// the service would replace. Each stops its task with one line and
+// changes nothing, and the pager goes on serving the other task.
+TEST_F(fault_test, FaultsNoMappingCanMendStopOnlyThatTask)
+{
+	constexpr u32 CURRENT = ~0u;	// the pte the kernel would find now
+	constexpr u32 FETCH = FSR_PREFETCH | 0x2, ALIGNMENT = 0x1;
+	struct {
+		const char *name;
+		std::function<void()> before;
+		u32 pc, fsr, far, pte;
+		const char *line;
+	} cases[] = {
+		{"fetch from a readable image page", [] { sim::fetch(1, 0x10000000); },
+		 0x10000000, FETCH, 0, CURRENT, "Read fault on a mapped page, tid: 1, address: 10000000"},
+		{"fetch from a written stack page", [] { sim::write(1, 0x1ffff010, 0x5a); },
+		 0x1ffff010, FETCH, 0, CURRENT, "Read fault on a mapped page, tid: 1, address: 1ffff010"},
+		{"read over a descriptor the pager never makes", [] {},
+		 0x10000040, 0xf, 0x1ffff020, 0x00300fa2,
+		 "Read fault on a mapped page, tid: 1, address: 1ffff020"},
+		{"data fault on a written stack page", [] { sim::write(1, 0x1ffff010, 0x5a); },
+		 0x10000040, ALIGNMENT, 0x1ffff012, CURRENT,
+		 "Write fault on a writable page, tid: 1, address: 1ffff012"},
+		{"data fault on a written image page", [] { sim::write(1, 0x10001004, 0x99); },
+		 0x10000040, ALIGNMENT, 0x10001006, CURRENT,
+		 "Write fault on a writable page, tid: 1, address: 10001006"},
+		{"data fault on a written private copy",
+		 [] { map_private(find_task(1)); sim::write(1, (21 << 12) + 5, 0xab); },
+		 0x10000040, ALIGNMENT, (21 << 12) + 6, CURRENT,
+		 "Write fault on a writable page, tid: 1, address: 15006"},
+		{"anonymous write over a frame not the zero page", [] {},
+		 0x10000040, 0xf, 0x1ffff000, 0x00300aa2,
+		 "Write fault not over the zero page, tid: 1, address: 1ffff000"},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		sim::reset();
+		sim::set_pager_turn(handle_faults);
+		boot(FAULT_IMAGES);
+		c.before();
+		u32 address = (c.fsr & FSR_PREFETCH) ? c.pc : c.far;
+		u32 pte = c.pte == CURRENT ? sim::pte(1, address) : c.pte;
+		space_view was = view(1);
+		mark();
+
+		post_fault(1, c.pc, c.fsr, c.far, pte);
+		handle_faults();
+		EXPECT_EQ(since_boot(), served(1) + wire(std::string(c.line) + "\n"));
+		EXPECT_TRUE(view(1) == was);
+		EXPECT_TRUE(sim::thread(1)->stopped);
+		EXPECT_EQ(find_task(1)->state, TASK_STOPPED);
+
+		mark();
+		EXPECT_TRUE(sim::fetch(2, 0x10000000));
+		EXPECT_EQ(since_boot(), served(2));
+	}
+}
+
+TEST_F(fault_test, FaultNamingNoTaskIsDropped)
+{
+	// Thread 0 is the pager; -1 is what a task record holds before the
+	// kernel made its thread.
+	for (int tid : {0, 9, -1}) {
+		mark();
+		size_t calls = sim::calls().size();
+		post_fault(tid, 0x10000000, 0x7, 0x1000, 0);
+		handle_faults();
+		EXPECT_EQ(since_boot(), served(tid) + wire("Fault from unknown task, tid: " + std::to_string(tid) +
+							   ", address: 1000\n"))
+			<< tid;
+		EXPECT_EQ(sim::calls().size(), calls + 1);	// the receive alone
+	}
+	EXPECT_TRUE(sim::fetch(1, 0x10000000));
+	EXPECT_TRUE(sim::fetch(2, 0x10000000));
+	EXPECT_FALSE(sim::thread(1)->stopped || sim::thread(2)->stopped);
+}
+
+// A kernel that will not make the task's mapping: the task faults again on
+// the same page for the same reason each time it retries.
+TEST_F(fault_test, SameFaultServedThreeTimesInARowStopsTheTask)
+{
+	size_t maps = sim::calls_named("map").size();
+	sim::fail_call("map", 0, -12, 3);
+	u8 v;
+	EXPECT_FALSE(sim::read(1, 0x1ffff010, &v, 2));
+	// Elsewhere in the page is the same fault.
+	EXPECT_FALSE(sim::read(1, 0x1ffff7f0, &v, 2));
+	EXPECT_EQ(sim::faults_raised(), 4);
+	EXPECT_EQ(sim::calls_named("map").size(), maps + 3);	// the fourth is not served
+	EXPECT_EQ(since_boot(), served(1) + served(1) + served(1) + served(1) +
+					wire("No progress on fault, tid: 1, address: 1ffff7f0\n"));
+	EXPECT_TRUE(sim::thread(1)->stopped);
+
+	mark();
+	EXPECT_TRUE(sim::fetch(2, 0x10000000));
+	EXPECT_EQ(since_boot(), served(2));
+}
+
+TEST_F(fault_test, RepeatsOfAnotherReasonOrAfterAnotherTaskAreServed)
+{
+	// Two reads the kernel would not map and the one it did: the store
+	// after them is another fault, not the fourth of the same.
+	sim::fail_call("map", 0, -12, 2);
+	ASSERT_TRUE(sim::write(1, 0x1ffff010, 0x5a));
+	EXPECT_EQ(sim::faults_raised(), 4);
+
+	// Three reads not mapped, then task 2 runs: the next read is served.
+	sim::fail_call("map", 0, -12, 3);
+	u8 v;
+	EXPECT_FALSE(sim::read(1, 0xfe000010, &v, 3));
+	EXPECT_TRUE(sim::fetch(2, 0x10000000));
+	EXPECT_TRUE(sim::read(1, 0xfe000010, &v, 1));
+	EXPECT_EQ(sim::faults_raised(), 4 + 3 + 1 + 1);
+	EXPECT_EQ(since_boot().find("No progress"), std::string::npos);
+	EXPECT_FALSE(sim::thread(1)->stopped);
+}
+
 TEST_F(fault_test, BrokenInvariantsEndInBug)
 {
 	tcb *t = find_task(1);
@@ -387,14 +529,6 @@ TEST_F(fault_test, BrokenInvariantsEndInBug)
 		std::function<void()> run;
 		std::string report;
 	} cases[] = {
-		{"fault from thread 0", [&] { post_fault(0, 0, 0x7, 0x1000, 0); handle_faults(); },
-		 re(wire("INITTASK: Handling fault from 0.\n")) + bug_in("main.cc", "handle_faults")},
-		{"fault from no task", [&] { post_fault(9, 0, 0x7, 0x1000, 0); handle_faults(); },
-		 bug_in("src/fault.cc", "page_fault_handler")},
-		{"read of a readable file page",
-		 [&] { post_fault(1, 0x10000000, 0x100, 0, 0x00300aa2); handle_faults(); }, file_page},
-		{"anonymous write not over the zero page",
-		 [&] { post_fault(1, 0, 0xf, 0x1ffff000, 0x00300aa2); handle_faults(); }, anon_page},
 		{"fresh frame already cached, file",
 		 [&] { poison_next_frame(); sim::fetch(1, 0x10000000); }, file_page},
 		{"fresh frame already cached, anonymous",

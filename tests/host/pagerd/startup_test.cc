@@ -307,10 +307,7 @@ TEST_F(pager_test, StartUpRefusesBadBootData)
 		 "Boot descriptor of 56 bytes cannot hold 3 images.\n", -22},
 		{"huge count", with_total(0x7fffffff, 80),
 		 "Boot descriptor of 80 bytes cannot hold 2147483647 images.\n", -22},
-		{"size below the head", with_total(1, 4),
-		 "Boot descriptor of 4 bytes cannot hold 1 images.\n", -22},
-		{"size near INT_MIN", with_total(6, INT32_MIN + 5),
-		 "Boot descriptor of -2147483643 bytes cannot hold 6 images.\n", -22},
+		{"head alone", with_total(1, 8), "Boot descriptor of 8 bytes cannot hold 1 images.\n", -22},
 		{"image in free frames", with_images({pager, one, {0x300000, 0x302000}}),
 		 "Boot image 2 at 0x300000 - 0x302000 lies in frames the page map marks free.\n", -22},
 		{"image ends below its start", with_images({pager, one, {0x220000, 0x21f000}}),
@@ -341,6 +338,30 @@ TEST_F(pager_test, StartUpRefusesBadBootData)
 	}
 }
 
+// A size below the 8-byte head is refused before the descriptor is read: the
+// kernel copies as many bytes as the size says, and a negative size passes
+// the test against the buffer's 128. The twin's descriptor here is longer
+// than the buffer, so a read would run over what lies behind it.
+TEST_F(pager_test, SizeBelowTheHeadIsRefusedBeforeTheRead)
+{
+	for (int size : {7, 4, 0, -1, INT32_MIN + 5, INT32_MIN}) {
+		sim::reset();
+		sim::set_page_map(page_map(BOARD_USED, BOARD_FRAMES));
+		std::vector<u8> long_desc(BOOTDESC_BUFFER_SIZE + 64, 0xee);
+		sim::set_bootdesc(long_desc.data(), (int)long_desc.size());
+		sim::set_bootdesc_size(size);
+		EXPECT_EQ(initialise(), -22) << size;
+		std::string con = sim::console();
+		std::string tail = wire("Boot descriptor of " + std::to_string(size) +
+					" bytes is shorter than its 8-byte head.\n" + FATAL);
+		ASSERT_GE(con.size(), tail.size()) << size;
+		EXPECT_EQ(con.substr(con.size() - tail.size()), tail) << size;
+		for (auto &c : sim::calls_named("kread"))
+			EXPECT_NE(c.args[0], (u32)KDATA_BOOTDESC) << size;
+		EXPECT_TRUE(sim::calls_named("map").empty()) << size;
+	}
+}
+
 TEST_F(pager_test, FailedPageMapReadShowsNothingElse)
 {
 	board();
@@ -352,29 +373,44 @@ TEST_F(pager_test, FailedPageMapReadShowsNothingElse)
 	EXPECT_EQ(sim::calls().size(), 1u);
 }
 
-// Memory too small for start-up's own pages: the FATAL path, no grant of
-// frame 0, no task.
+// Memory too small for start-up's own pages, whatever runs out first: one
+// line, the FATAL line, no grant of frame 0, no task.
 TEST_F(pager_test, StartUpEndsWhenMemoryRunsOut)
 {
+	const char *physmem = "INITTASK: Initialised physmem.\n";
+	const char *allocator = "INITTASK: No memory for the page allocator's records.\n";
+	const char *kmalloc = "INITTASK: No memory for the kmalloc heap.\n";
+	const char *zero = "INITTASK: Initialised zero page.\n", *utcb = "INITTASK: Initialised own utcb.\n";
 	struct {
-		u32 range;
+		const char *name;
+		u32 frames, used;
 		const char *last_done, *message;
 	} cases[] = {
-		{3, "INITTASK: Initialised page allocator.\n", "INITTASK: No memory for the zero page.\n"},
-		{4, "INITTASK: Initialised zero page.\n", "INITTASK: No memory for own utcb.\n"},
-		{START_UP_PAGES - 1, "INITTASK: Initialised kmalloc.\n",
-		 "INITTASK: No memory for the kernel's 256 pages.\n"},
+		{"every frame used", BOARD_FRAMES, BOARD_FRAMES, "Total of 32768 pages. 131072 Kbytes.\n",
+		 "INITTASK: No memory for the page array.\n"},
+		{"no room for the page array", BOARD_FRAMES, BOARD_FRAMES - 100,
+		 "Total of 32668 pages. 130672 Kbytes.\n", "INITTASK: No memory for the page array.\n"},
+		{"range 0", frames_with_range(0), BOARD_USED, physmem, allocator},
+		{"range 1", frames_with_range(1), BOARD_USED, physmem, allocator},
+		{"range 2", frames_with_range(2), BOARD_USED, physmem, allocator},
+		{"range 3", frames_with_range(3), BOARD_USED, "INITTASK: Initialised page allocator.\n",
+		 "INITTASK: No memory for the zero page.\n"},
+		{"range 4", frames_with_range(4), BOARD_USED, zero, "INITTASK: No memory for own utcb.\n"},
+		{"range 5", frames_with_range(5), BOARD_USED, utcb, kmalloc},
+		{"range 7", frames_with_range(7), BOARD_USED, utcb, kmalloc},
+		{"range 8 short of the grant", frames_with_range(START_UP_PAGES - 1), BOARD_USED,
+		 "INITTASK: Initialised kmalloc.\n", "INITTASK: No memory for the kernel's 256 pages.\n"},
 	};
 	for (auto &c : cases) {
 		sim::reset();
-		board(BOARD_IMAGES, frames_with_range(c.range));
-		EXPECT_NE(initialise(), 0) << c.range;
+		board(BOARD_IMAGES, c.frames, c.used);
+		EXPECT_EQ(initialise(), -12) << c.name;
 		std::string tail = wire(std::string(c.last_done) + c.message + FATAL);
 		std::string con = sim::console();
-		ASSERT_GE(con.size(), tail.size());
-		EXPECT_EQ(con.substr(con.size() - tail.size()), tail) << c.range;
-		EXPECT_TRUE(sim::calls_named("kmem_grant").empty()) << c.range;
-		EXPECT_TRUE(sim::calls_named("thread_control").empty()) << c.range;
+		ASSERT_GE(con.size(), tail.size()) << c.name;
+		EXPECT_EQ(con.substr(con.size() - tail.size()), tail) << c.name;
+		EXPECT_TRUE(sim::calls_named("kmem_grant").empty()) << c.name;
+		EXPECT_TRUE(sim::calls_named("thread_control").empty()) << c.name;
 	}
 
 	// One page more and start-up completes.
@@ -409,23 +445,18 @@ TEST_F(pager_test, StartUpEndsWhenTheHeapRunsOut)
 	}
 }
 
+// Maps the kernel never makes: a bank that does not begin at frame 0, and no
+// frame in use, not even the kernel's frame 0. Memory too small is not here:
+// that ends on the FATAL line (above).
 TEST_F(pager_test, BrokenPageMapsEndInBug)
 {
 	const std::string bug = bug_in("src/memory.cc", "init_physmem");
-	struct {
-		const char *name;
-		page_bitmap map;
-	} cases[] = {
-		{"bank not from frame 0", [] { auto m = page_map(BOARD_USED, BOARD_FRAMES); m.pfn_start = 1; return m; }()},
-		{"every frame used", page_map(BOARD_FRAMES, BOARD_FRAMES)},
-		{"no room for the page array", page_map(BOARD_FRAMES - 100, BOARD_FRAMES)},
-	};
-	for (auto &c : cases) {
-		sim::reset();
-		board();
-		sim::set_page_map(c.map);
-		EXPECT_DEATH(initialise(), bug) << c.name;
-	}
+	sim::reset();
+	board();
+	page_bitmap m = page_map(BOARD_USED, BOARD_FRAMES);
+	m.pfn_start = 1;
+	sim::set_page_map(m);
+	EXPECT_DEATH(initialise(), bug) << "bank not from frame 0";
 
 	// No frame in use at all: the array would land on frame 0, which the
 	// kernel never maps. Only the pager's image, so no task image is refused first.

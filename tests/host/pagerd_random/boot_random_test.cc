@@ -87,10 +87,11 @@ expected_end expected(const boot_case &c)
 				      m.pfn_end, PAGE_MAP_FRAMES)};
 	if (c.size > BOOTDESC_BUFFER_SIZE)
 		return {FATAL, "Insufficient preallocated memory for bootdesc. Size too big.\n"};
+	if (c.size < 8)
+		return {FATAL, format("Boot descriptor of %d bytes is shorter than its 8-byte head.\n", c.size)};
 	std::vector<u8> view = buffer_view(c);
 	int total = (int)word_at(view, 4);
-	// A size below the head holds no image at all.
-	int room = c.size < 8 ? 0 : (c.size - 8) / 24;
+	int room = (c.size - 8) / 24;
 	if (total < 1 || total > room)
 		return {FATAL, format("Boot descriptor of %d bytes cannot hold %d images.\n", c.size, total)};
 	for (int i = 1; i < total; i++) {
@@ -110,24 +111,26 @@ expected_end expected(const boot_case &c)
 	for (u32 f = 0; f < m.pfn_end; f++)
 		if (frame_used(&m, f))
 			used_end = f + 1;
-	// No frame in use, not even the kernel's frame 0: the page array has
-	// no place above the used frames.
-	if (used_end == 0 || used_end >= m.pfn_end)
+	// No frame in use, not even the kernel's frame 0: a map the kernel never
+	// makes, and the page array would land on frame 0.
+	if (used_end == 0)
 		return {BUG_REPORT, physmem};
+	// Memory short of what start-up needs ends on the FATAL line whatever
+	// runs out first: the page array above the used frames, the
+	// allocator's 3 pages, the zero page, the utcb page, the heap's 3 and
+	// the kernel's 256.
 	u32 array = pages_of(m.pfn_end * sizeof(page));
-	if (used_end + array >= m.pfn_end)
-		return {BUG_REPORT, physmem};
-	// The allocator keeps 3 pages; then the zero page, the utcb page, the
-	// heap's 3 and the kernel's 256.
+	if (used_end + array > m.pfn_end)
+		return {FATAL, "INITTASK: No memory for the page array.\n"};
 	u32 range = m.pfn_end - used_end - array;
 	if (range < 3)
-		return {BUG_REPORT, bug_in("mm/alloc_page.cc", "init_page_allocator")};
+		return {FATAL, "INITTASK: No memory for the page allocator's records.\n"};
 	if (range < 4)
 		return {FATAL, "INITTASK: No memory for the zero page.\n"};
 	if (range < 5)
 		return {FATAL, "INITTASK: No memory for own utcb.\n"};
 	if (range < 8)
-		return {BUG_REPORT, bug_in("kmalloc/kmalloc.cc", "kmalloc_init")};
+		return {FATAL, "INITTASK: No memory for the kmalloc heap.\n"};
 	if (range < START_UP_PAGES)
 		return {FATAL, "INITTASK: No memory for the kernel's 256 pages.\n"};
 	return {CLEAN, ""};
@@ -407,7 +410,7 @@ struct generator {
 
 TEST(pagerd_random, BootDataEndsCleanlyFatalOrInBug)
 {
-	long per_seed = std::max(1L, pagerd_random::faults_per_seed() / 100);
+	long per_seed = pagerd_random::boot_cases_per_seed();
 	std::vector<u32> seeds = pagerd_random::seeds(1, 24);
 	int ends[3] = {};
 	for (u32 seed : seeds) {

@@ -2,7 +2,6 @@
 // descriptor the kernel found for the faulting address.
 #include <arch/mm.h>
 
-#include <q7/lib/bug.h>
 
 u32 vm_prot_flags(pte_t pte)
 {
@@ -21,22 +20,16 @@ u32 vm_prot_flags(pte_t pte)
 void set_generic_fault_params(fault_data *fault)
 {
 	fault_kdata *k = fault->kdata;
-	u32 prot_flags = vm_prot_flags(k->pte);
 
-	fault->reason = 0;
 	if (k->fsr & FSR_PREFETCH) {
-		fault->reason |= VM_READ;
+		fault->reason = VM_READ;
 		fault->address = k->faulty_pc;
 		return;
 	}
 	fault->address = k->far;
 	// The abort does not say whether a data access was a load or a store: a
-	// page not mapped is served as a read first, so a fault on a mapped page
-	// can only be a store to a read-only one.
-	if (prot_flags & VM_NONE)
-		fault->reason |= VM_READ;
-	else if (prot_flags & VM_READ)
-		fault->reason |= VM_WRITE;
-	else
-		BUG();
+	// page not accessible is served as a read first, so a fault on a
+	// readable page is taken for a store (and refused where the page is
+	// writable already).
+	fault->reason = (vm_prot_flags(k->pte) & VM_READ) ? VM_WRITE : VM_READ;
 }
