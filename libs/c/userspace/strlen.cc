@@ -29,8 +29,8 @@ extern "C" size_t strlen(const char *s)
 	// A word x holds a null exactly when (x - ONES) & ~x & HIGHS is not 0,
 	// and then its lowest set bit (7, 15, 23 or 31) marks the first null,
 	// little-endian. HIGHS is ONES shifted left by 7.
-	const word *w = (const word *)p;
-	size_t n;
+	const word *w = (const word *)p;	// at the end, the length
+	u32 n;
 	asm volatile(
 		"	tst	%[w], #4\n"
 		"	beq	1f\n"
@@ -52,18 +52,23 @@ extern "C" size_t strlen(const char *s)
 		"	subne	%[w], %[w], #8\n"
 		"	andeq	%[n], r3, %[ones], lsl #7\n"
 		"	subeq	%[w], %[w], #4\n"
-		// w: the word with the null; n: its null bits. The lowest one,
-		// isolated, gives the byte: (31 - clz) / 8.
-		"2:	rsb	r2, %[n], #0\n"
-		"	and	%[n], %[n], r2\n"
-		"	clz	%[n], %[n]\n"
-		"	rsb	%[n], %[n], #31\n"
-		"	sub	%[w], %[w], %[s]\n"
-		"	add	%[n], %[w], %[n], lsr #3\n"
+		// w: the word with the null; n: its null bits, of which the lowest
+		// marks the first null. Bytes 0 to 3 take 3, 5, 7 and 8
+		// instructions here.
+		"2:	sub	%[w], %[w], %[s]\n"
+		"	tst	%[n], #0x80\n"
+		"	bne	3f\n"
+		"	add	%[w], %[w], #1\n"
+		"	tst	%[n], #0x8000\n"
+		"	bne	3f\n"
+		"	add	%[w], %[w], #1\n"
+		"	tst	%[n], #0x800000\n"
+		"	addeq	%[w], %[w], #1\n"
+		"3:\n"
 		: [w] "+r"(w), [n] "=&r"(n)
 		: [ones] "r"(ONES), [s] "r"(s)
 		: "r2", "r3", "cc", "memory");
-	return n;
+	return (size_t)w;
 #else
 	while (*p)
 		p++;

@@ -36,6 +36,54 @@ bool areas_equal()
 	return bench::same_bytes(ours_area, newlib_area, sizeof ours_area);
 }
 
+// The board's fast paths are assembly that the host tests never run, so
+// each function is also compared with newlib's over every small length at
+// every alignment; a difference marks the function's rows as differing.
+bool memset_sweep()
+{
+	for (size_t offset = 0; offset < 8; offset++)
+		for (size_t n = 0; n <= 80; n++) {
+			reset_areas();
+			u8 *a = ours_area + SLACK + offset, *b = newlib_area + SLACK + offset;
+			if (memset(a, (int)(0x100 + n), n) != a || nl_memset(b, (int)(0x100 + n), n) != b ||
+			    !areas_equal())
+				return false;
+		}
+	return true;
+}
+
+bool memcpy_sweep()
+{
+	fill(source, sizeof source, 0x77);
+	for (size_t d_off = 0; d_off < 4; d_off++)
+		for (size_t s_off = 0; s_off < 8; s_off++)
+			for (size_t n = 0; n <= 80; n++) {
+				reset_areas();
+				const u8 *s = source + SLACK + s_off;
+				u8 *a = ours_area + SLACK + d_off, *b = newlib_area + SLACK + d_off;
+				if (memcpy(a, s, n) != a || nl_memcpy(b, s, n) != b || !areas_equal())
+					return false;
+			}
+	return true;
+}
+
+bool strlen_sweep()
+{
+	for (size_t offset = 0; offset < 16; offset++)
+		for (size_t n = 0; n <= 40; n++) {
+			u8 *s = source + SLACK + offset;
+			for (size_t i = 0; i < n; i++)
+				s[i] = (u8)(0x80 + i);	// bytes with the top bit set too
+			s[n] = 0;
+			s[n + 1] = 1;
+			if (strlen((const char *)s) != n || nl_strlen((const char *)s) != n)
+				return false;
+		}
+	return true;
+}
+
+bool memset_ok, memcpy_ok, strlen_ok;
+
 void memset_row(const char *label, size_t offset, size_t n)
 {
 	reset_areas();
@@ -43,7 +91,7 @@ void memset_row(const char *label, size_t offset, size_t n)
 	void *ra = nullptr, *rb = nullptr;
 	u32 ours = bench::cost([&] { ra = memset(a, 0xc5, n); });
 	u32 theirs = bench::cost([&] { rb = nl_memset(b, 0xc5, n); });
-	bench::row(label, ours, theirs, 1, areas_equal() && ra == a && rb == b);
+	bench::row(label, ours, theirs, 1, memset_ok && areas_equal() && ra == a && rb == b);
 }
 
 void memcpy_row(const char *label, size_t src_offset, size_t n)
@@ -55,7 +103,7 @@ void memcpy_row(const char *label, size_t src_offset, size_t n)
 	void *ra = nullptr, *rb = nullptr;
 	u32 ours = bench::cost([&] { ra = memcpy(a, s, n); });
 	u32 theirs = bench::cost([&] { rb = nl_memcpy(b, s, n); });
-	bench::row(label, ours, theirs, 1, areas_equal() && ra == a && rb == b);
+	bench::row(label, ours, theirs, 1, memcpy_ok && areas_equal() && ra == a && rb == b);
 }
 
 void strlen_row(const char *label, size_t n)
@@ -67,7 +115,7 @@ void strlen_row(const char *label, size_t n)
 	size_t ra = 0, rb = 0;
 	u32 ours = bench::cost([&] { ra = strlen((const char *)s); });
 	u32 theirs = bench::cost([&] { rb = nl_strlen((const char *)s); });
-	bench::row(label, ours, theirs, 1, ra == n && rb == n);
+	bench::row(label, ours, theirs, 1, strlen_ok && ra == n && rb == n);
 }
 
 // The system's formatter into memory, called the way snprintf and sprintf
@@ -144,6 +192,10 @@ void console_row()
 
 void bench::libc_rows()
 {
+	memset_ok = memset_sweep();
+	memcpy_ok = memcpy_sweep();
+	strlen_ok = strlen_sweep();
+
 	memset_row("memset 4 KiB aligned", 0, PAGE);
 	memset_row("memset 64 B at +1", 1, 64);
 	memset_row("memset 7 B at +1", 1, 7);
