@@ -47,8 +47,9 @@ u32 cost(F f)
 // A row measured against newlib: `same` says whether both produced the same
 // bytes and the same return value.
 void row(const char *label, u32 ours, u32 newlib, u32 per, bool same);
-// A row of this system alone (no newlib counterpart).
-void row(const char *label, u32 ours, u32 per = 1);
+// A row of this system alone (no newlib counterpart); `same` says whether
+// its result was the one expected.
+void row(const char *label, u32 ours, u32 per = 1, bool same = true);
 
 // Equal bytes, without calling a library.
 bool same_bytes(const void *a, const void *b, size_t n);

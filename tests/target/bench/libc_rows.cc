@@ -181,11 +181,17 @@ void console_row()
 	// nothing to set up. Both happen before the markers.
 	int ra = printf(FAULT_LINE, FAULT_FROM);
 	int rb = nl_printf(FAULT_LINE, FAULT_FROM);
-	printf("BENCH|console|%d\n", 2 * (1 + bench::RUNS));
+	char line[TEXT];
+	const int len = format_unlimited(line, FAULT_LINE, FAULT_FROM);
+	size_t written = 0;
+	printf("BENCH|console|%d\n", 3 * (1 + bench::RUNS));
 	u32 ours = bench::cost([&] { ra = printf(FAULT_LINE, FAULT_FROM); });
 	u32 theirs = bench::cost([&] { rb = nl_printf(FAULT_LINE, FAULT_FROM); });
+	// The console's write function alone, the bottom of printf's path.
+	u32 writer = bench::cost([&] { written = q7kdb_write(line, 0, (size_t)len, nullptr); });
 	printf("BENCH|console end\n");
 	bench::row("printf fault line to the console, per byte", ours, theirs, (u32)ra, ra == rb && ra > 0);
+	bench::row("console write function alone, per byte", writer, (u32)len, written == (size_t)len);
 }
 
 } // namespace

@@ -34,9 +34,9 @@ void row(const char *label, u32 ours, u32 newlib, u32 per, bool same)
 	printf("BENCH|%s|%u|%u|%u|%s\n", label, ours, newlib, per, same ? "ok" : "DIFF");
 }
 
-void row(const char *label, u32 ours, u32 per)
+void row(const char *label, u32 ours, u32 per, bool same)
 {
-	printf("BENCH|%s|%u|-|%u|ok\n", label, ours, per);
+	printf("BENCH|%s|%u|-|%u|%s\n", label, ours, per, same ? "ok" : "DIFF");
 }
 
 bool same_bytes(const void *a, const void *b, size_t n)
