@@ -77,8 +77,9 @@ struct sink {
 		put_run(&c, 1);
 	}
 
-	// k copies of c, a space or a zero.
-	void fill(char c, size_t k)
+	// k copies of c, a space or a zero. Out of line: padding is rarer than
+	// text, and a copy at every use would cost the images room.
+	__attribute__((noinline)) void fill(char c, size_t k)
 	{
 		static const char spaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
 						' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
