@@ -1,5 +1,6 @@
 // Start-up: the kernel data, the kernel's part of the address spaces, the
 // pager's space with its image, the MMU, the tick; then the pager runs.
+#include <kernel/bench.h>
 #include <kernel/boot.h>
 #include <kernel/console.h>
 #include <kernel/irq.h>
@@ -48,6 +49,7 @@ void build_boot_data()
 
 extern "C" void kernel_main()
 {
+	bench_counter_start();	// bench builds: counts from here
 	ram_detect();
 	build_boot_data();
 	kip_init();

@@ -1,6 +1,7 @@
 // The kernel operations. Arguments arrive in the caller's saved registers
 // as the entry convention places them (q7_map's fifth in r4); every one is
 // checked, and a bad one is a negative result.
+#include <kernel/bench.h>
 #include <kernel/boot.h>
 #include <kernel/kip.h>
 #include <kernel/syscall.h>
@@ -232,6 +233,7 @@ bool do_syscall(thread *t, u32 n)
 {
 	// The message path apart, without the set-up of the other operations.
 	if (n == SYS_IPC) {
+		bench_ipc(t);
 		ipc(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
 		return false;
 	}

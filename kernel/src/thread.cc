@@ -4,6 +4,7 @@
 // the processor round-robin, each until it blocks, yields or its tick runs
 // out. A message passes only registers: the sender's r3..r8 (or the fault
 // or exception record the kernel built) land in the receiver's r3..r8.
+#include <kernel/bench.h>
 #include <kernel/console.h>
 #include <kernel/thread.h>
 #include <q7/arch/arm/v5/mm.h>
@@ -45,6 +46,7 @@ void deliver(thread *receiver, const u32 *msg)
 	receiver->ctx.r[0] = 0;
 	receiver->recv_from = TID_NONE;
 	receiver->state = T_READY;
+	bench_delivered(receiver, msg);
 }
 
 void receive(thread *t);
