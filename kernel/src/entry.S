@@ -5,14 +5,11 @@
 @ (thread::ctx, the record's first member; see kernel/arch.h) and calls a
 @ C++ handler with it on the one kernel stack; the handler makes `current`
 @ whichever thread runs next, and exit_to_user restores that thread's
-@ record. Nothing is copied between a stack frame and the thread: entry and
-@ exit are one store-multiple and one load-multiple of 15 registers each.
-@ The kernel itself runs with interrupts masked.
+@ record. Nothing is copied between a stack frame and the thread: an svc's
+@ entry and exit are one store-multiple and one load-multiple of 15
+@ registers each. The kernel itself runs with interrupts masked.
 
 #define MODE_SVC_MASKED	0xd3
-#define MODE_IRQ_MASKED	0xd2
-#define MODE_ABT_MASKED	0xd7
-#define MODE_UND_MASKED	0xdb
 #define FRAME_SP	52	@ offsetof(regs, sp)
 #define FRAME_PC	60
 #define FRAME_CPSR	64
@@ -48,17 +45,9 @@ v_fiq:		.word	fiq_entry
 
 	.text
 
-@ Entered in SVC mode, MMU off, interrupts masked. The other exception
-@ modes get a three-word scratch area as their stack; only SVC mode has a
-@ real one.
+@ Entered in SVC mode, MMU off, interrupts masked. Only SVC mode has a
+@ stack; every other mode's sp is set on each entry (see from_mode).
 reset_entry:
-	msr	cpsr_c, #MODE_IRQ_MASKED
-	ldr	sp, =irq_scratch
-	msr	cpsr_c, #MODE_ABT_MASKED
-	ldr	sp, =abt_scratch
-	msr	cpsr_c, #MODE_UND_MASKED
-	ldr	sp, =und_scratch
-	msr	cpsr_c, #MODE_SVC_MASKED
 	ldr	sp, =kernel_stack_top
 	bl	kernel_main		@ makes the pager current
 	b	exit_to_user
@@ -89,18 +78,22 @@ exit_to_user:
 	nop
 	movs	pc, lr
 
-@ The other modes: park r0, the return address and the saved status in the
-@ mode's scratch area, move to SVC mode and save the registers from there.
+@ The other modes: this mode's sp points at the running thread's record
+@ while r0-r7, the return address and the saved status go there; the rest
+@ is saved from SVC mode, whose r8-r12 are the user's also after an FIQ.
 .macro from_mode name, adjust, kind
 \name:
 	sub	lr, lr, #\adjust
-	stmia	sp, {r0, lr}
-	mrs	lr, spsr
-	str	lr, [sp, #8]
+	ldr	sp, =current
+	ldr	sp, [sp]
+	stmia	sp, {r0-r7}
+	str	lr, [sp, #FRAME_PC]
+	mrs	r0, spsr
+	str	r0, [sp, #FRAME_CPSR]
 	mov	r0, sp
 	msr	cpsr_c, #MODE_SVC_MASKED
-	mov	lr, #\kind		@ the SVC mode's lr: nothing lives there
-	b	save_from_scratch
+	mov	r1, #\kind
+	b	save_the_rest
 .endm
 
 	from_mode undef_entry, 4, EXC_UNDEF
@@ -109,22 +102,13 @@ exit_to_user:
 	from_mode irq_entry, 4, EXC_IRQ
 	from_mode fiq_entry, 4, EXC_FIQ
 
-@ r0: scratch area {r0, pc, cpsr}; lr: the exception kind.
-save_from_scratch:
-	ldr	sp, =current
-	ldr	sp, [sp]
-	stmib	sp, {r1-r12}		@ r1..r12 at offsets 4..48
-	ldr	r1, [r0]
-	str	r1, [sp]
-	ldr	r1, [r0, #4]
-	str	r1, [sp, #FRAME_PC]
-	ldr	r1, [r0, #8]
-	str	r1, [sp, #FRAME_CPSR]
-	add	r1, sp, #FRAME_SP
-	stmia	r1, {sp, lr}^
+@ r0: the thread's record, r0-r7, pc and cpsr saved; r1: the exception kind.
+save_the_rest:
+	add	r2, r0, #32
+	stmia	r2, {r8-r12}		@ r8..r12 at offsets 32..48
+	add	r2, r0, #FRAME_SP
+	stmia	r2, {sp, lr}^		@ the user's sp and lr
 	nop
-	mov	r1, lr
-	mov	r0, sp
 	ldr	sp, =kernel_stack_top
 	bl	handle_exception
 	b	exit_to_user
@@ -132,10 +116,6 @@ save_from_scratch:
 	.ltorg
 
 	.bss
-	.align	3
-irq_scratch:	.space	12
-abt_scratch:	.space	12
-und_scratch:	.space	12
 	.align	3
 kernel_stack:	.space	8192
 kernel_stack_top:
