@@ -60,9 +60,8 @@ function(q7_image name)
   add_executable(${name} ${Q7_ROOT}/libs/c/crt/sys-userspace/arch-arm/crt0.S)
   add_dependencies(${name} ${name}_base)
   target_compile_options(${name} PRIVATE -mcpu=arm926ej-s -marm)
-  # Every library twice in a group: they call each other in both directions.
-  target_link_libraries(${name} PRIVATE
-    -Wl,--start-group ${A_LIBS} -Wl,--end-group gcc)
+  # LIBS in dependency order, each library before those it calls.
+  target_link_libraries(${name} PRIVATE ${A_LIBS} gcc)
   target_link_options(${name} PRIVATE
     -mcpu=arm926ej-s -marm -nostdlib -nostartfiles -static
     -Wl,-T,${base_ld} -Wl,-T,${A_SCRIPT} -Wl,-z,max-page-size=0x8000

@@ -79,10 +79,10 @@ void unreserve_back(u32 addr, u32 len)
 
 bool in_pager_space(u32 virt, u32 npages)
 {
-	u64 end = (u64)virt + (u64)npages * sim::PAGE;
-	if (virt >= sim::WINDOW_BASE && end <= sim::WINDOW_END)
+	u64 end = (u64)virt + (u64)npages * PAGE_SIZE;
+	if (virt >= PAGER_WINDOW && end <= PAGER_WINDOW_END)
 		return true;
-	return virt == sim::UTCB_ADDRESS && npages == 1;
+	return virt == UTCB_ADDRESS && npages == 1;
 }
 
 // True when this call of op is the one a test asked to fail.
@@ -139,7 +139,7 @@ int twin_map(void *phys, void *virt, u32 npages, u32 flags, q7id_t tid)
 	auto res = [&](int r) { return record("map", {p, v, npages, flags, (u32)tid}, r); };
 	if (int r; injected("map", &r))
 		return res(r);
-	if ((p | v) & 0xfff || npages == 0 || (u64)p + (u64)npages * sim::PAGE > sim::RAM_BYTES)
+	if ((p | v) & 0xfff || npages == 0 || (u64)p + (u64)npages * PAGE_SIZE > sim::RAM_BYTES)
 		return res(-22);
 	if (p == 0)
 		return res(-22);	// frame 0 holds the kernel's vectors
@@ -149,16 +149,16 @@ int twin_map(void *phys, void *virt, u32 npages, u32 flags, q7id_t tid)
 		if (!in_pager_space(v, npages))
 			return res(-22);
 		int prot = PROT_READ | (flags == MAP_USR_RW ? PROT_WRITE : 0);
-		void *r = mmap(virt, npages * sim::PAGE, prot, MAP_SHARED | MAP_FIXED, B.memfd, p);
+		void *r = mmap(virt, npages * PAGE_SIZE, prot, MAP_SHARED | MAP_FIXED, B.memfd, p);
 		return res(r == virt ? 0 : -12);
 	}
 	if (!B.threads.count(tid))
 		return res(-22);
-	if ((u64)v + (u64)npages * sim::PAGE > 0x100000000ull)
+	if ((u64)v + (u64)npages * PAGE_SIZE > 0x100000000ull)
 		return res(-22);
 	u32 ap = flags == MAP_USR_RW ? PTE_AP_RW : PTE_AP_RO;
 	for (u32 i = 0; i < npages; i++)
-		B.spaces[tid].pt[(v >> 12) + i] = (p + i * sim::PAGE) | ap | PTE_SMALL_PAGE;
+		B.spaces[tid].pt[(v >> 12) + i] = (p + i * PAGE_SIZE) | ap | PTE_SMALL_PAGE;
 	return res(0);
 }
 
@@ -171,7 +171,7 @@ int twin_unmap(void *virt, u32 npages, q7id_t tid)
 	if (tid == 0) {
 		if (!in_pager_space(v, npages))
 			return res(-22);
-		unreserve_back(v, npages * sim::PAGE);
+		unreserve_back(v, npages * PAGE_SIZE);
 		return res(0);
 	}
 	if (!B.threads.count(tid))
@@ -260,7 +260,7 @@ int twin_exchange_registers(unsigned int pc, unsigned int sp, q7id_t pager, q7id
 int twin_kmem_grant(unsigned long pfn, int npages)
 {
 	auto res = [&](int r) { return record("kmem_grant", {(u32)pfn, (u32)npages}, r); };
-	if (pfn == 0 || npages <= 0 || (u64)(pfn + npages) * sim::PAGE > sim::RAM_BYTES)
+	if (pfn == 0 || npages <= 0 || (u64)(pfn + npages) * PAGE_SIZE > sim::RAM_BYTES)
 		return res(-22);
 	return res(0);
 }
@@ -285,12 +285,12 @@ void map_fixed_once()
 	if (B.ram == MAP_FAILED)
 		die("physical memory", 0);
 
-	void *k = mmap((void *)(uintptr_t)KIP_ADDRESS, sim::PAGE, PROT_READ | PROT_WRITE,
+	void *k = mmap((void *)(uintptr_t)KIP_ADDRESS, PAGE_SIZE, PROT_READ | PROT_WRITE,
 		       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
 	if (k != (void *)(uintptr_t)KIP_ADDRESS)
 		die("the kernel interface page", KIP_ADDRESS);
-	reserve(sim::WINDOW_BASE, sim::WINDOW_END - sim::WINDOW_BASE, "the physical-memory window");
-	reserve(sim::UTCB_ADDRESS, sim::PAGE, "the utcb page");
+	reserve(PAGER_WINDOW, PAGER_WINDOW_END - PAGER_WINDOW, "the physical-memory window");
+	reserve(UTCB_ADDRESS, PAGE_SIZE, "the utcb page");
 	mapped_fixed = true;
 }
 
@@ -304,8 +304,8 @@ void reset()
 	// Zero all of RAM: dropping the file's pages keeps every mapping valid.
 	if (ftruncate(B.memfd, 0) != 0 || ftruncate(B.memfd, RAM_BYTES) != 0)
 		die("physical memory", 0);
-	unreserve_back(WINDOW_BASE, WINDOW_END - WINDOW_BASE);
-	unreserve_back(UTCB_ADDRESS, PAGE);
+	unreserve_back(PAGER_WINDOW, PAGER_WINDOW_END - PAGER_WINDOW);
+	unreserve_back(UTCB_ADDRESS, PAGE_SIZE);
 
 	int fd = B.memfd;
 	u8 *ram = B.ram;
@@ -314,7 +314,7 @@ void reset()
 	B.ram = ram;
 
 	struct kip *k = (struct kip *)(uintptr_t)KIP_ADDRESS;
-	memset(k, 0, PAGE);
+	memset(k, 0, PAGE_SIZE);
 	k->ipc = (u32)(uintptr_t)twin_ipc;
 	k->map = (u32)(uintptr_t)twin_map;
 	k->unmap = (u32)(uintptr_t)twin_unmap;
@@ -405,11 +405,6 @@ namespace {
 
 enum access { READ, WRITE, FETCH };
 
-// Fault status values as an ARM926 reports them: translation fault (page)
-// when nothing is mapped, permission fault (page) otherwise.
-constexpr u32 FSR_TRANSLATION_PAGE = 0x7;
-constexpr u32 FSR_PERMISSION_PAGE = 0xf;
-
 bool allowed(u32 d, access a)
 {
 	u32 ap = d & PTE_AP_MASK;
@@ -431,6 +426,8 @@ u32 attempt(int tid, u32 vaddr, access a, int tries)
 		const thread_state *t = thread(tid);
 		if (!t || t->stopped || !B.turn)
 			return 0;
+		// As an ARM926 reports them: translation fault (page) when
+		// nothing is mapped, permission fault (page) otherwise.
 		u32 fsr = a == FETCH ? FSR_PREFETCH | FSR_TRANSLATION_PAGE
 				     : (d ? FSR_PERMISSION_PAGE : FSR_TRANSLATION_PAGE);
 		u32 pc = a == FETCH ? vaddr : t->pc;

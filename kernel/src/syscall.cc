@@ -4,16 +4,13 @@
 #include <kernel/boot.h>
 #include <kernel/kip.h>
 #include <kernel/syscall.h>
-#include <q7lib/arch/syscalls.h>
+#include <q7/abi/calls.h>
+#include <q7/abi/fault.h>
 
 namespace {
 
 // Not a result: the operation set r0 itself, or waits, or will run again.
 constexpr int KEEP = 1;
-
-constexpr u32 FSR_TRANSLATION_SECTION = 0x5;
-constexpr u32 FSR_TRANSLATION_PAGE = 0x7;
-constexpr u32 FSR_PERMISSION_PAGE = 0xf;
 
 // A buffer the kernel must touch is not accessible: the caller takes the
 // page fault its own access would have taken, and the svc runs again once

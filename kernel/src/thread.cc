@@ -6,8 +6,7 @@
 // record the kernel built) land in the receiver's r3..r8.
 #include <kernel/console.h>
 #include <kernel/thread.h>
-#include <q7lib/arch/message.h>
-#include <q7lib/arch/syscalls.h>
+#include <q7/abi/ipc.h>
 
 thread threads[MAX_THREADS];
 thread *current;

@@ -3,6 +3,7 @@
 // of small pages for everything a task sees.
 #pragma once
 
+#include <q7/abi/errno.h>
 #include <q7/arch/arm/types.h>
 #include <q7/arch/arm/v5/mm.h>
 
@@ -12,18 +13,16 @@
 // Physical memory: RAM from 0, at most 128 MB (all the pager's window and
 // page map can describe; the kernel's identity map always spans that much),
 // the devices above 0x10000000. How much RAM there is, ram_detect finds.
-#define RAM_SIZE	0x08000000u
+#define RAM_SIZE	PAGER_WINDOW_SIZE
 #define RAM_FRAMES	(RAM_SIZE / PAGE_SIZE)
 #define PHYS_DEVICES_0	0x10000000u	// system controller
 #define PHYS_DEVICES_1	0x10100000u	// VIC, SP804 timers, UART0
 
-// Virtual layout, the same in every space.
-#define USER_UART_VA	0x00500000u	// UART0 registers, user read-write, uncached
-#define DEVICE_WINDOW	0xe8000000u	// kernel-only view of the devices
+// Virtual layout, the same in every space; the fixed addresses the tasks
+// know (q7/abi/layout.h) besides.
+#define DEVICE_WINDOW	PAGER_WINDOW_END	// kernel-only view of the devices
 #define DEVICE_WINDOW_END 0xf0000000u
 #define DEVICE_VA(pa)	(DEVICE_WINDOW + ((pa) - PHYS_DEVICES_0))
-#define UTCB_VA		0xfe000000u	// every thread's utcb page, backed by its pager
-#define PAGER_BASE_VA	0xe0000000u	// where the pager's image is linked
 
 // Level-1 descriptors.
 #define L1_ENTRIES	4096

@@ -11,8 +11,6 @@
 extern "C" {
 __attribute__((section("init.stack"))) char stack[4096];
 void platform_init(void) {}
-void *phys_to_virt(void *a) { return (char *)a + 0xe0000000u; }
-void *virt_to_phys(void *a) { return (char *)a - 0xe0000000u; }
 }
 
 namespace {

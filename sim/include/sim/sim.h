@@ -4,6 +4,7 @@
 // small-page descriptors held as data.
 #pragma once
 
+#include <q7/abi/layout.h>
 #include <q7/arch/arm/types.h>
 #include <q7/generic/physmem.h>
 
@@ -14,13 +15,10 @@
 
 namespace sim {
 
-constexpr u32 RAM_BYTES = 128u << 20;
-constexpr u32 PAGE = 4096;
-// The utcb address the twin gives every thread, as the board's kernel does.
-constexpr u32 UTCB_ADDRESS = 0xfe000000u;
-// The pager's window on physical memory.
-constexpr u32 WINDOW_BASE = 0xe0000000u;
-constexpr u32 WINDOW_END = 0xe8000000u;
+// As much RAM as the board's page map and the pager's window can describe.
+// The fixed addresses (the utcb every thread gets, the pager's window, the
+// kip page) are the board's, from q7/abi/layout.h.
+constexpr u32 RAM_BYTES = PAGER_WINDOW_SIZE;
 
 // A fresh board: zero RAM, nothing mapped, no tasks, no kernel data, an empty
 // console, the kernel interface page bound into the system-call vector, and

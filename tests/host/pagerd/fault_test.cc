@@ -61,9 +61,9 @@ struct fault_test : pager_test {
 		int n = 0;
 		auto &c = sim::calls();
 		for (size_t i = from; i < c.size(); i++) {
-			if (c[i].op == "map" && c[i].args[4] == 0 && c[i].args[1] >= sim::WINDOW_BASE)
+			if (c[i].op == "map" && c[i].args[4] == 0 && c[i].args[1] >= PAGER_WINDOW)
 				n += c[i].args[2];
-			if (c[i].op == "unmap" && c[i].args[2] == 0 && c[i].args[0] >= sim::WINDOW_BASE)
+			if (c[i].op == "unmap" && c[i].args[2] == 0 && c[i].args[0] >= PAGER_WINDOW)
 				n -= c[i].args[1];
 		}
 		return n;

@@ -1,6 +1,7 @@
 // ARMv5 formats as the kernel reports them in a page fault.
 #pragma once
 
+#include <q7/abi/fault.h>
 #include <q7/arch/arm/types.h>
 #include <stddef.h>
 
@@ -13,9 +14,6 @@ typedef u32 pte_t;
 #define PTE_AP_RW	0x00000ff0u	// all four AP fields 0b11: user read-write
 #define PTE_AP_RO	0x00000aa0u	// all four AP fields 0b10: user read-only
 #define PTE_SMALL_PAGE	0x2u		// descriptor type bits for a small page
-
-// Fault status bit the kernel sets for a prefetch (instruction fetch) abort.
-#define FSR_PREFETCH	0x100u
 
 // The fault message payload: message registers 1 to 5, in this order.
 struct __attribute__((packed)) fault_kdata {
