@@ -11,7 +11,7 @@ endif()
 
 set(Q7_SYSTEM_FLAGS
   -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
-  -fno-use-cxa-atexit -nostdinc -fno-stack-protector -Wall -Wextra -Wno-unused-parameter)
+  -fno-use-cxa-atexit -nostdinc -fno-stack-protector -Wall -Wextra -Wno-unused-parameter -Werror)
 if(Q7_TARGET)
   list(APPEND Q7_SYSTEM_FLAGS -mcpu=arm926ej-s -marm -nostdlib)
 else()
@@ -49,12 +49,17 @@ function(q7_image name)
   cmake_parse_arguments(A "" "SCRIPT;PREV;BASE" "LIBS" ${ARGN})
   set(base_ld ${CMAKE_BINARY_DIR}/${name}.base.ld)
   if(A_PREV)
+    # Through a temporary file, so that a failed next-base leaves no script
+    # behind for the next build to take as done.
     add_custom_command(OUTPUT ${base_ld}
-      COMMAND ${Q7_ROOT}/tools/next-base $<TARGET_FILE:${A_PREV}> > ${base_ld}
+      COMMAND ${Q7_ROOT}/tools/next-base $<TARGET_FILE:${A_PREV}> > ${base_ld}.new
+      COMMAND ${CMAKE_COMMAND} -E rename ${base_ld}.new ${base_ld}
       DEPENDS ${A_PREV} ${Q7_ROOT}/tools/next-base
       COMMENT "Placing ${name} after ${A_PREV}")
   else()
-    file(WRITE ${base_ld} "physical_base = ${A_BASE};\n")
+    # Written only when its text changes: a fresh time stamp on every
+    # configure would relink this image and every image placed after it.
+    file(CONFIGURE OUTPUT ${base_ld} CONTENT "physical_base = ${A_BASE};\n")
   endif()
   add_custom_target(${name}_base DEPENDS ${base_ld})
   add_executable(${name} ${Q7_ROOT}/libs/c/crt/sys-userspace/arch-arm/crt0.S)

@@ -157,9 +157,11 @@ void space_activate(const space *s)
 	u32 ctl = cp15::read_control();
 	if (!(ctl & 1)) {
 		cp15::write_dacr(1);	// domain 0: client, the descriptors' AP bits apply
-		// MMU, D-cache, write buffer, I-cache on; no alignment checks (unaligned
-		// word loads rotate, as the packed-record readers expect); low vectors;
-		// the S and R bits clear so AP 0b00 means no access at all.
+		// MMU, D-cache, write buffer, I-cache on; no alignment checks, so the
+		// packed-record readers' unaligned loads do not fault (an ARM926 would
+		// rotate an unaligned word load; QEMU's versatilepb returns the four
+		// bytes from the address as they stand, a halfword load likewise);
+		// low vectors; the S and R bits clear so AP 0b00 means no access at all.
 		ctl |= 1u << 0 | 1u << 2 | 1u << 3 | 1u << 12;
 		ctl &= ~(1u << 1 | 1u << 8 | 1u << 9 | 1u << 13);
 		cp15::write_control(ctl);

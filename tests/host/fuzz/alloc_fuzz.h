@@ -1,9 +1,11 @@
 // Pieces shared by the allocator fuzzers: the run's seeds and length, the
-// fill-and-drain rhythm that takes every run to full and back, pattern fills,
-// the console text since a mark, and the per-run report.
+// highest fill reached, the console text since a mark, and the per-run
+// report. The models they share with the random runs are in libmem/model.h.
 #pragma once
 
 #include "fuzz.h"
+#include "libmem/model.h"
+#include "seeded.h"
 
 #include <gtest/gtest.h>
 #include <sim/sim.h>
@@ -18,34 +20,15 @@
 
 namespace fuzz {
 
-// Q7_FUZZ_SEEDS seeds from Q7_FUZZ_SEED on, Q7_FUZZ_COUNT operations each.
+// Seeds 1 to 24, or the one Q7_FUZZ_SEED names; `default_ops` operations
+// each, or Q7_FUZZ_COUNT.
 struct alloc_run {
-	unsigned long long first_seed, seeds, ops;
+	std::vector<uint64_t> seeds;
+	unsigned long long ops;
 
 	explicit alloc_run(unsigned long long default_ops)
-		: first_seed(env("Q7_FUZZ_SEED", 1)), seeds(env("Q7_FUZZ_SEEDS", 24)),
-		  ops(env("Q7_FUZZ_COUNT", default_ops))
+		: seeds(seeded::seeds(1, 24)), ops(seeded::steps(default_ops))
 	{
-	}
-};
-
-// Fills until the allocator refuses the smallest request, then drains until
-// nothing is held, and again: every run sweeps from empty to full and back.
-struct phases {
-	bool filling = true;
-	unsigned fills = 0;	// times the allocator was found full
-
-	// Whether the next operation should allocate (mostly, while filling).
-	bool want_alloc(std::mt19937_64 &rng, size_t held)
-	{
-		if (!filling && held == 0)
-			filling = true;
-		return held == 0 || rng() % 100 < (filling ? 80u : 20u);
-	}
-	void full()
-	{
-		fills++;
-		filling = false;
 	}
 };
 
@@ -58,34 +41,6 @@ struct fill_level {
 			max_percent = held * 100 / capacity;
 	}
 };
-
-// A block's pattern: a tag word at its start, then one byte repeated.
-struct pattern {
-	u32 tag;
-	u8 byte;
-};
-
-inline pattern next_pattern(std::mt19937_64 &rng)
-{
-	return {(u32)rng(), (u8)(1 + rng() % 255)};
-}
-
-inline void paint(u8 *p, size_t n, const pattern &pat)
-{
-	memset(p, pat.byte, n);
-	memcpy(p, &pat.tag, n < 4 ? n : 4);
-}
-
-inline bool intact(const u8 *p, size_t n, const pattern &pat)
-{
-	size_t t = n < 4 ? n : 4;
-	if (memcmp(p, &pat.tag, t))
-		return false;
-	for (size_t i = t; i < n; i++)
-		if (p[i] != pat.byte)
-			return false;
-	return true;
-}
 
 // The first fault a run meets, with the operation that met it.
 struct fault_log {
@@ -104,44 +59,9 @@ struct fault_log {
 // Whether a seed's run met no fault; reports the fault and how to replay it.
 inline bool passed(const fault_log &f, unsigned long long seed)
 {
-	EXPECT_EQ(f.fault, "") << "seed " << seed << " (Q7_FUZZ_SEED=" << seed << " Q7_FUZZ_SEEDS=1)";
+	EXPECT_EQ(f.fault, "") << "seed " << seed << " (Q7_FUZZ_SEED=" << seed << ")";
 	return f.fault.empty();
 }
-
-// The blocks a run holds: address -> length in units of `unit` bytes (what
-// the validators take), each block's pattern, and the last addresses freed.
-struct held_blocks {
-	u32 unit;
-	std::map<u32, u32> len;
-	std::map<u32, pattern> patterns;
-	std::vector<u32> freed;
-
-	bool overlaps(u32 addr, u32 n) const
-	{
-		auto it = len.upper_bound(addr);
-		if (it != len.end() && it->first < addr + n * unit)
-			return true;
-		return it != len.begin() && std::prev(it)->first + std::prev(it)->second * unit > addr;
-	}
-	// A held block chosen at random.
-	std::map<u32, u32>::iterator pick(std::mt19937_64 &rng)
-	{
-		return std::next(len.begin(), rng() % len.size());
-	}
-	void add(u32 addr, u32 n, const pattern &pat)
-	{
-		len[addr] = n;
-		patterns[addr] = pat;
-	}
-	void remove(std::map<u32, u32>::iterator b)
-	{
-		freed.push_back(b->first);
-		if (freed.size() > 64)
-			freed.erase(freed.begin());
-		patterns.erase(b->first);
-		len.erase(b);
-	}
-};
 
 // The console's bytes from register write `mark` on, without copying all
 // that went before (sim::console() copies everything since reset).

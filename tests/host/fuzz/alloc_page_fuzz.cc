@@ -5,16 +5,18 @@
 // page is left and draining to nothing, again and again. Every page handed
 // out is pattern-filled and checked when its block is freed.
 //
-// Checks: after every operation, cheap ones (the block lies in the range and
-// overlaps no held block; a refusal only when no free area is large enough;
-// bad calls change no area). The full structural validator of the libmem
+// Checks: after every operation, cheap ones (the block lies in the range,
+// overlaps no held block and is where first fit puts it; a refusal only when
+// no free area is large enough; bad calls change no area). The full structural validator of the libmem
 // tests runs after every operation on ranges up to 256 pages, and every 32
 // operations (and at each fill and drain) on the large ranges, which are
 // there to push the record caches past the start-up ones and into the spare.
 //
-// Longer run (operations per seed, number of seeds):
-//   Q7_FUZZ_COUNT=200000 Q7_FUZZ_SEEDS=100 ./fuzz_alloc_test --gtest_filter='alloc_page*'
-// Replay one seed a failure names:  Q7_FUZZ_SEED=<seed> Q7_FUZZ_SEEDS=1 ...
+// Seeds 1 to 24; a step is one operation (Q7_FUZZ_COUNT steps per seed,
+// Q7_FUZZ_SEED one seed alone; see seeded.h). Longer run, and the
+// replay of a seed a failure names:
+//   Q7_FUZZ_COUNT=200000 ./fuzz_alloc_test --gtest_filter='alloc_page*'
+//   Q7_FUZZ_SEED=<seed> ./fuzz_alloc_test --gtest_filter='alloc_page*'
 #include "alloc_fuzz.h"
 #include "libmem/validate.h"
 
@@ -33,12 +35,12 @@ constexpr u32 S = 0x100000;	// above frame 0, which the twin keeps for the kerne
 
 struct page_fuzz : fuzz::fault_log {
 	std::mt19937_64 rng;
-	fuzz::phases phase;
+	model::phases phase;
 	fuzz::fill_level fill;
 	unsigned long long bad = 0, full_checks = 0;
 	u32 pages, end;
 	bool large;
-	fuzz::held_blocks blocks{PAGE};	// physical address -> pages
+	model::held_blocks blocks{PAGE};	// physical address -> pages
 	u32 held_pages = 0;
 	mem_cache *first_spare = nullptr;
 	bool spare_used = false;
@@ -81,7 +83,11 @@ struct page_fuzz : fuzz::fault_log {
 	{
 		u32 q = random_quantity();
 		u32 biggest = largest_free();
+		u32 expect = model::predict_pages(validate::page_areas(), q);
 		u32 got = (u32)(uintptr_t)alloc_page((int)q);
+		if (!check(got == expect, std::to_string(q) + " pages placed at 0x" + fuzz::hex((u8 *)&got, 4) +
+						   " (little-endian), not where first fit from the top puts them"))
+			return;
 		if (!got) {
 			if (check(biggest < q, "refused " + std::to_string(q) + " pages with a free area of " +
 						       std::to_string(biggest)) &&
@@ -94,9 +100,9 @@ struct page_fuzz : fuzz::fault_log {
 			   "block of " + std::to_string(q) + " pages at 0x" + fuzz::hex((u8 *)&got, 4) +
 				   " (little-endian) outside the range or over a held block"))
 			return;
-		fuzz::pattern pat = fuzz::next_pattern(rng);
+		model::pattern pat = model::next_pattern(rng);
 		for (u32 i = 0; i < q; i++)
-			fuzz::paint(sim::phys(got + i * PAGE), PAGE, pat);
+			model::paint(sim::phys(got + i * PAGE), PAGE, pat);
 		blocks.add(got, q, pat);
 		held_pages += q;
 	}
@@ -106,7 +112,7 @@ struct page_fuzz : fuzz::fault_log {
 		auto b = blocks.pick(rng);
 		u32 addr = b->first;
 		for (u32 i = 0; i < b->second; i++)
-			if (!check(fuzz::intact(sim::phys(addr + i * PAGE), PAGE, blocks.patterns[addr]),
+			if (!check(model::intact(sim::phys(addr + i * PAGE), PAGE, blocks.patterns[addr]),
 				   "page " + std::to_string(i) + " of a held block overwritten"))
 				return;
 		check(free_page((void *)(uintptr_t)addr) == 0, "free of a held block refused");
@@ -179,7 +185,7 @@ TEST(alloc_page_fuzz, random_streams_keep_the_area_list_sound)
 {
 	fuzz::alloc_run run(17000);
 	unsigned long long ops = 0, bad = 0, checks = 0, fills = 0, spare_runs = 0;
-	for (unsigned long long s = run.first_seed; s < run.first_seed + run.seeds; s++) {
+	for (unsigned long long s : run.seeds) {
 		page_fuzz f(s);
 		f.run(run.ops);
 		if (!fuzz::passed(f, s))
@@ -194,13 +200,13 @@ TEST(alloc_page_fuzz, random_streams_keep_the_area_list_sound)
 		spare_runs += f.spare_used;
 	}
 	// Every sixth seed has a large range, meant to reach the record limit.
-	if (run.seeds >= 6 && run.ops >= 10000) {
+	if (run.seeds.size() >= 6 && run.ops >= 10000) {
 		EXPECT_GT(spare_runs, 0u) << "no run replaced the spare";
 	}
 	printf("alloc_page: %llu operations over %llu seeds (%llu bad calls), %llu full validations; "
 	       "%llu fills to the last page; "
 	       "the spare replaced in %llu seeds\n",
-	       ops, run.seeds, bad, checks, fills, spare_runs);
+	       ops, (unsigned long long)run.seeds.size(), bad, checks, fills, spare_runs);
 }
 
 } // namespace

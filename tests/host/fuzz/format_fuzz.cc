@@ -6,11 +6,15 @@
 // engine's rules and, for every format the C standard defines and the engine
 // follows, against the host C library's vsnprintf as well.
 //
-// A case is one format; case i of a run uses the seed Q7_FUZZ_SEED + i.
-// Longer run:   Q7_FUZZ_COUNT=2000000 ./fuzz_format_test
-// Replay a case a failure names:   Q7_FUZZ_SEED=<seed> Q7_FUZZ_COUNT=1 ./fuzz_format_test
+// Seeds 1 to 8; a step is one format with its arguments, a seed's formats
+// drawn one after another from its generator (Q7_FUZZ_COUNT steps per seed,
+// Q7_FUZZ_SEED one seed alone; see seeded.h). Longer run, and the replay
+// of a seed a failure names (it stops at the format the failure numbers):
+//   Q7_FUZZ_COUNT=250000 ./fuzz_format_test
+//   Q7_FUZZ_SEED=<seed> Q7_FUZZ_COUNT=<format + 1> ./fuzz_format_test
 #include "fuzz.h"
 #include "libc/q7c.h"
+#include "seeded.h"
 
 #include <gtest/gtest.h>
 #include <sim/sim.h>
@@ -503,7 +507,7 @@ struct counters {
 };
 
 struct fuzz_case {
-	unsigned long long seed;
+	unsigned long long seed, index;	// format `index` of seed `seed`'s run
 	std::string fmt;
 	model m;
 	std::vector<unsigned char> block;	// the arguments as the stack holds them
@@ -544,8 +548,9 @@ struct fuzz_case {
 
 	std::string describe() const
 	{
-		std::string d = "seed " + std::to_string(seed) + " (Q7_FUZZ_SEED=" +
-				std::to_string(seed) + " Q7_FUZZ_COUNT=1), format \"" +
+		std::string d = "seed " + std::to_string(seed) + " format " + std::to_string(index) +
+				" (Q7_FUZZ_SEED=" + std::to_string(seed) +
+				" Q7_FUZZ_COUNT=" + std::to_string(index + 1) + "), format \"" +
 				fuzz::escape(fmt) + "\", arguments:";
 		for (const arg &a : m.src.args) {
 			char b[96];
@@ -654,11 +659,10 @@ struct format_fuzz : ::testing::Test {
 			fail(c, "host vsnprintf: " + f);
 	}
 
-	void one(unsigned long long seed)
+	void one(std::mt19937_64 &rng, unsigned long long seed, unsigned long long index)
 	{
-		std::mt19937_64 rng(seed);
 		arg_source src{rng, {}};
-		fuzz_case c{seed, random_format(rng), model{src}, {}, {}};
+		fuzz_case c{seed, index, random_format(rng), model{src}, {}, {}};
 		c.m.run(c.fmt.c_str());
 		c.build_block(src.args);
 		n.formats++;
@@ -677,26 +681,30 @@ struct format_fuzz : ::testing::Test {
 
 TEST_F(format_fuzz, engine_agrees_with_model_and_host)
 {
-	const unsigned long long seed = fuzz::env("Q7_FUZZ_SEED", 1);
-	const unsigned long long count = fuzz::env("Q7_FUZZ_COUNT", 150000);
-	sim::reset();
-	for (unsigned long long i = 0; i < count && n.mismatches < 100; i++) {
-		// The console keeps every byte since reset; keep it short.
-		if (i % 256 == 255)
-			sim::reset();
-		one(seed + i);
+	const std::vector<uint64_t> seeds = seeded::seeds(1, 8);
+	const unsigned long long count = seeded::steps(18750);
+	for (uint64_t seed : seeds) {
+		std::mt19937_64 rng(seed);
+		sim::reset();
+		for (unsigned long long i = 0; i < count && n.mismatches < 100; i++) {
+			// The console keeps every byte since reset; keep it short.
+			if (i % 256 == 255)
+				sim::reset();
+			one(rng, seed, i);
+		}
 	}
 
-	printf("formatter: %llu executions over %llu formats (seeds %llu..%llu), "
+	printf("formatter: %llu executions over %llu formats (%llu per seed, %zu seeds from %llu), "
 	       "%llu also compared with the host's vsnprintf, %llu mismatches\n",
-	       n.executions, n.formats, seed, seed + count - 1, n.host_compared, n.mismatches);
+	       n.executions, n.formats, count, seeds.size(), (unsigned long long)seeds[0],
+	       n.host_compared, n.mismatches);
 	printf("formats touching each deviation from C:\n");
 	for (int r = 0; r < N_ROWS; r++)
 		printf("  %8llu  %s\n", n.rows[r], row_text[r]);
 
 	EXPECT_EQ(n.mismatches, 0u);
 	// A default-sized run must reach every row and the host comparison.
-	if (count >= 10000) {
+	if (count * seeds.size() >= 10000) {
 		for (int r = 0; r < N_ROWS; r++)
 			EXPECT_GT(n.rows[r], 0u) << "never exercised: " << row_text[r];
 		EXPECT_GT(n.host_compared, n.formats / 10);

@@ -1,5 +1,5 @@
-// Small helpers shared by the fuzz programs: run length and seed from the
-// environment, and printable renderings for failure reports.
+// Small helpers shared by the fuzz programs: printable renderings for
+// failure reports. Their seeds and lengths come from seeded.h.
 #pragma once
 
 #include <cstdio>
@@ -7,13 +7,6 @@
 #include <string>
 
 namespace fuzz {
-
-// An unsigned number from the environment variable `name`, or `fallback`.
-inline unsigned long long env(const char *name, unsigned long long fallback)
-{
-	const char *v = getenv(name);
-	return v && *v ? strtoull(v, nullptr, 0) : fallback;
-}
 
 // A broken fuzz harness, not a fault of the code under test.
 [[noreturn]] inline void die(const char *why)

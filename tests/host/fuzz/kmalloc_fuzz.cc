@@ -7,13 +7,16 @@
 // blocks must arrive zeroed.
 //
 // Checks after every operation: the heap validator of the libmem tests over
-// the blocks held, the block in a heap group and over no held block, and a
-// refused call changing no group; the page allocator's validator (over the
-// heap's groups) every 8 operations and at each fill and drain.
+// the blocks held, the block in a heap group, over no held block and where
+// first fit puts it (when an area has room), and a refused call changing no
+// group; the page allocator's validator (over the heap's groups) every 8
+// operations and at each fill and drain.
 //
-// Longer run (operations per seed, number of seeds):
-//   Q7_FUZZ_COUNT=200000 Q7_FUZZ_SEEDS=100 ./fuzz_alloc_test --gtest_filter='kmalloc*'
-// Replay one seed a failure names:  Q7_FUZZ_SEED=<seed> Q7_FUZZ_SEEDS=1 ...
+// Seeds 1 to 24; a step is one operation (Q7_FUZZ_COUNT steps per seed,
+// Q7_FUZZ_SEED one seed alone; see seeded.h). Longer run, and the
+// replay of a seed a failure names:
+//   Q7_FUZZ_COUNT=200000 ./fuzz_alloc_test --gtest_filter='kmalloc*'
+//   Q7_FUZZ_SEED=<seed> ./fuzz_alloc_test --gtest_filter='kmalloc*'
 #include "alloc_fuzz.h"
 #include "libmem/validate.h"
 
@@ -33,11 +36,11 @@ constexpr u32 S = 0x100000;
 
 struct heap_fuzz : fuzz::fault_log {
 	std::mt19937_64 rng;
-	fuzz::phases phase;
+	model::phases phase;
 	fuzz::fill_level fill;
 	unsigned long long bad = 0, zeroed = 0;
 	u32 pages, end;
-	fuzz::held_blocks blocks{1};	// address -> size asked
+	model::held_blocks blocks{1};	// address -> size asked
 	int shrink = 0;			// after a refusal, ask for ever less
 
 	explicit heap_fuzz(unsigned long long seed) : rng(seed)
@@ -86,7 +89,12 @@ struct heap_fuzz : fuzz::fault_log {
 		int size = random_size();
 		bool zero = rng() % 4 == 0;
 		auto groups = validate::heap_groups();
+		u32 expect = model::predict_heap(size);
 		u32 got = (u32)(uintptr_t)(zero ? kzalloc(size) : kmalloc(size));
+		// Where first fit puts it, unless it needs a new group.
+		if (!check(!expect || got == expect, "block of " + std::to_string(size) +
+							     " bytes not where first fit puts it"))
+			return;
 		if (!got) {
 			check(validate::heap_groups() == groups, "a refused kmalloc changed the groups");
 			// Halve the request until even one byte is refused: then full.
@@ -108,8 +116,8 @@ struct heap_fuzz : fuzz::fault_log {
 					return;
 			zeroed++;
 		}
-		fuzz::pattern pat = fuzz::next_pattern(rng);
-		fuzz::paint((u8 *)(uintptr_t)got, size, pat);
+		model::pattern pat = model::next_pattern(rng);
+		model::paint((u8 *)(uintptr_t)got, size, pat);
 		blocks.add(got, size, pat);
 	}
 
@@ -117,7 +125,7 @@ struct heap_fuzz : fuzz::fault_log {
 	{
 		auto b = blocks.pick(rng);
 		u32 addr = b->first;
-		check(fuzz::intact((u8 *)(uintptr_t)addr, b->second, blocks.patterns[addr]),
+		check(model::intact((u8 *)(uintptr_t)addr, b->second, blocks.patterns[addr]),
 		      "a held block of " + std::to_string(b->second) + " bytes overwritten");
 		check(kfree((void *)(uintptr_t)addr) == 0, "kfree of a held block refused");
 		blocks.remove(b);
@@ -187,7 +195,7 @@ TEST(kmalloc_fuzz, random_streams_keep_the_heap_sound)
 {
 	fuzz::alloc_run run(17000);
 	unsigned long long ops = 0, bad = 0, fills = 0, zeroed = 0;
-	for (unsigned long long s = run.first_seed; s < run.first_seed + run.seeds; s++) {
+	for (unsigned long long s : run.seeds) {
 		heap_fuzz f(s);
 		f.run(run.ops);
 		if (!fuzz::passed(f, s))
@@ -202,7 +210,7 @@ TEST(kmalloc_fuzz, random_streams_keep_the_heap_sound)
 	}
 	printf("kmalloc: %llu operations over %llu seeds (%llu bad kfrees, %llu kzalloc blocks "
 	       "checked zero), %llu fills until one byte was refused\n",
-	       ops, run.seeds, bad, zeroed, fills);
+	       ops, (unsigned long long)run.seeds.size(), bad, zeroed, fills);
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 // header and the whole bitmap are compared with the model; every slot is
 // pattern-filled when handed out and checked when freed.
 //
-// Longer run (operations per seed, number of seeds):
-//   Q7_FUZZ_COUNT=200000 Q7_FUZZ_SEEDS=100 ./fuzz_alloc_test --gtest_filter='memcache*'
-// Replay one seed a failure names:  Q7_FUZZ_SEED=<seed> Q7_FUZZ_SEEDS=1 ...
+// Seeds 1 to 24; a step is one operation (Q7_FUZZ_COUNT steps per seed,
+// Q7_FUZZ_SEED one seed alone; see seeded.h). Longer run, and the
+// replay of a seed a failure names:
+//   Q7_FUZZ_COUNT=200000 ./fuzz_alloc_test --gtest_filter='memcache*'
+//   Q7_FUZZ_SEED=<seed> ./fuzz_alloc_test --gtest_filter='memcache*'
 #include "alloc_fuzz.h"
 
 #include <memcache/memcache.h>
@@ -63,7 +65,7 @@ layout expected_layout(unsigned long start, int cache_size, int size, bool align
 
 struct cache_fuzz : fuzz::fault_log {
 	std::mt19937_64 rng;
-	fuzz::phases phase;
+	model::phases phase;
 	fuzz::fill_level fill;
 	unsigned long long bad_frees = 0, rejected = 0, fills = 0;
 
@@ -73,7 +75,7 @@ struct cache_fuzz : fuzz::fault_log {
 	mem_cache *c = nullptr;
 	layout want;
 	std::vector<u32> bits;			// the bitmap as it must be
-	std::vector<fuzz::pattern> patterns;	// per slot, while in use
+	std::vector<model::pattern> patterns;	// per slot, while in use
 	int held = 0;
 
 	explicit cache_fuzz(unsigned long long seed) : rng(seed) {}
@@ -162,8 +164,8 @@ struct cache_fuzz : fuzz::fault_log {
 					return;
 		flip(i);
 		held++;
-		patterns[i] = fuzz::next_pattern(rng);
-		fuzz::paint((u8 *)got, size, patterns[i]);
+		patterns[i] = model::next_pattern(rng);
+		model::paint((u8 *)got, size, patterns[i]);
 	}
 
 	void free_one()
@@ -172,7 +174,7 @@ struct cache_fuzz : fuzz::fault_log {
 		do
 			i = (int)(rng() % want.total);
 		while (!in_use(i));
-		check(fuzz::intact((u8 *)slot(i), size, patterns[i]), "slot " + std::to_string(i) +
+		check(model::intact((u8 *)slot(i), size, patterns[i]), "slot " + std::to_string(i) +
 									     " overwritten while in use");
 		check(mem_cache_free(c, (void *)slot(i)) == 0, "free of slot in use refused");
 		flip(i);
@@ -258,7 +260,7 @@ TEST(memcache_fuzz, random_streams_keep_slots_and_bitmap_in_step)
 	fuzz::alloc_run run(20000);
 	unsigned long long ops = 0, bad = 0, rejected = 0, fills = 0;
 	sim::reset();
-	for (unsigned long long s = run.first_seed; s < run.first_seed + run.seeds; s++) {
+	for (unsigned long long s : run.seeds) {
 		cache_fuzz f(s);
 		f.run(run.ops);
 		if (!fuzz::passed(f, s))
@@ -271,7 +273,7 @@ TEST(memcache_fuzz, random_streams_keep_slots_and_bitmap_in_step)
 	}
 	printf("memcache: %llu operations over %llu seeds (%llu bad frees), %llu fills to 100%%, "
 	       "%llu block shapes rejected or too small\n",
-	       ops, run.seeds, bad, fills, rejected);
+	       ops, (unsigned long long)run.seeds.size(), bad, fills, rejected);
 }
 
 } // namespace

@@ -23,15 +23,17 @@ struct libq7 : ::testing::Test {
 TEST_F(libq7, init_binds_every_slot_from_its_own_kip_field)
 {
 	struct kip *k = (struct kip *)(uintptr_t)KIP_ADDRESS;
-	u32 *fields[] = {&k->ipc, &k->map, &k->unmap, &k->kread, &k->getid, &k->thread_switch,
-			 &k->thread_control, &k->exchange_registers, &k->kmem_grant, &k->kmem_reclaim};
+	// Members, not addresses: the record is packed.
+	u32 kip::*fields[] = {&kip::ipc, &kip::map, &kip::unmap, &kip::kread, &kip::getid,
+			      &kip::thread_switch, &kip::thread_control, &kip::exchange_registers,
+			      &kip::kmem_grant, &kip::kmem_reclaim};
 	void **slots[] = {(void **)&__q7_ipc, (void **)&__q7_map, (void **)&__q7_unmap,
 			  (void **)&__q7_kread, (void **)&__q7_getid, (void **)&__q7_thread_switch,
 			  (void **)&__q7_thread_control, (void **)&__q7_exchange_registers,
 			  (void **)&__q7_kmem_grant, (void **)&__q7_kmem_reclaim};
 	// Distinct values show a slot bound from the wrong field.
 	for (int i = 0; i < 10; i++)
-		*fields[i] = 0x1000 + i * 4;
+		k->*fields[i] = 0x1000 + i * 4;
 	k->space_control = k->processor_control = k->system_clock = k->schedule = 0xbad;
 	__q7_init();
 	EXPECT_EQ((uintptr_t)kip, KIP_ADDRESS);

@@ -410,7 +410,7 @@ struct generator {
 
 TEST(pagerd_random, BootDataEndsCleanlyFatalOrInBug)
 {
-	long per_seed = std::max(1L, pagerd_random::faults_per_seed() / 100);
+	long per_seed = pagerd_random::boot_cases_per_seed();
 	std::vector<u32> seeds = pagerd_random::seeds(1, 24);
 	int ends[3] = {};
 	for (u32 seed : seeds) {
