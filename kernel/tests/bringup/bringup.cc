@@ -3,6 +3,7 @@
 // reads the kernel data, starts every further image as task i (image i) and
 // serves their faults with the image's own frames, read-write, and fresh
 // zeroed frames elsewhere; as a task it prints and syncs.
+#include <q7/abi/fault.h>
 #include <q7/arch/arm/bootdesc.h>
 #include <q7/generic/physmem.h>
 #include <q7lib/arch/message.h>
@@ -17,9 +18,9 @@ namespace {
 
 void put(char c)
 {
-	while (*(volatile u32 *)0x500018 & 0x20)
+	while (*(volatile u32 *)(UART_ADDRESS + 0x18) & 0x20)	// UARTFR: transmit FIFO full
 		;
-	*(volatile u32 *)0x500000 = (u8)c;
+	*(volatile u32 *)UART_ADDRESS = (u8)c;	// UARTDR
 }
 
 void print(const char *s, u32 v = 0, bool with_value = false)
@@ -90,7 +91,7 @@ u32 next_frame = 0x01000000;
 void zero_frame(u32 pa)
 {
 	char *va = (char *)q7_map_helper((void *)pa, 1);
-	for (int i = 0; i < 4096; i++)
+	for (u32 i = 0; i < PAGE_SIZE; i++)
 		va[i] = 0;
 	q7_unmap_helper(va, 1);
 }
@@ -106,7 +107,7 @@ int pager()
 	bootdesc *bd = (bootdesc *)desc;
 	zero_frame(next_frame);
 	q7_map((void *)next_frame, __Q7_ARM_Utcb(), 1, MAP_USR_RW, 0);
-	next_frame += 4096;
+	next_frame += PAGE_SIZE;
 	print("bringup: grant", q7_kmem_grant(0x2000, 256), true);
 
 	for (int i = 1; i < bd->total_images; i++) {
@@ -138,7 +139,7 @@ int pager()
 			continue;
 		}
 		u32 fsr = read_mr(2), far = read_mr(3), pte = read_mr(5);
-		u32 addr = (fsr & 0x100 ? read_mr(1) : far) & ~0xfffu;
+		u32 addr = (fsr & FSR_PREFETCH ? read_mr(1) : far) & ~PAGE_MASK;
 		print("bringup: fault at", addr, true);
 		print("bringup:   pte", pte, true);
 		u32 pa;
@@ -147,7 +148,7 @@ int pager()
 			pa = img.phys_start + (addr - 0x10000000);
 		else {
 			pa = next_frame;
-			next_frame += 4096;
+			next_frame += PAGE_SIZE;
 			zero_frame(pa);
 		}
 		q7_map((void *)pa, (void *)addr, 1, MAP_USR_RW, read_mr(4));
