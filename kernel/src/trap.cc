@@ -6,6 +6,7 @@
 #include <kernel/kip.h>
 #include <kernel/syscall.h>
 #include <kernel/thread.h>
+#include <q7/arch/arm/v5/mm.h>
 
 namespace {
 
@@ -29,6 +30,51 @@ bool from_user(const regs *f)
 // Dropping it would let a task that faults without pause keep the
 // processor, since nearly every tick would then land in the pager.
 bool slice_over;
+
+// The fault status of an abort: FSR bits 3..0, with bit 10 (set by later
+// cores only) as bit 4.
+u32 fault_status(u32 fsr)
+{
+	return (fsr & 0xf) | ((fsr >> 6) & 0x10);
+}
+
+// Translation and permission faults, of a section or a page, are
+// the pager's to serve; every other abort is an exception of the task.
+bool is_page_fault(u32 fsr)
+{
+	u32 status = fault_status(fsr);
+	return status == FSR_TRANSLATION_SECTION || status == FSR_TRANSLATION_PAGE ||
+	       status == FSR_PERMISSION_SECTION || status == FSR_PERMISSION_PAGE;
+}
+
+u32 abort_kind(u32 fsr)
+{
+	switch (fault_status(fsr)) {
+	case FSR_ALIGNMENT: case FSR_ALIGNMENT_3:
+		return EXCEPTION_ALIGNMENT;
+	case FSR_DEBUG:
+		return EXCEPTION_DEBUG;
+	case FSR_EXTERNAL_TRANSLATION_1: case FSR_EXTERNAL_TRANSLATION_2:
+	case FSR_EXTERNAL_SECTION: case FSR_EXTERNAL_PAGE:
+	case FSR_EXTERNAL_LINEFETCH_1: case FSR_EXTERNAL_LINEFETCH_2:
+	case FSR_IMPRECISE_EXTERNAL: case FSR_PARITY:
+		return EXCEPTION_EXTERNAL_ABORT;
+	case FSR_DOMAIN_SECTION: case FSR_DOMAIN_PAGE:
+		return EXCEPTION_DOMAIN;
+	default:
+		return EXCEPTION_UNKNOWN;
+	}
+}
+
+// An abort of `t`; `prefetch` is FSR_PREFETCH for an instruction fetch, 0
+// for a data access. An exception message carries the status as it was.
+void raise_abort(thread *t, u32 pc, u32 fsr, u32 far, u32 prefetch)
+{
+	if (is_page_fault(fsr))
+		raise_fault(t, pc, fsr | prefetch, far);
+	else
+		raise_exception(t, abort_kind(fsr), pc, fsr, far);
+}
 
 void leave(regs *f, bool rotate)
 {
@@ -62,6 +108,10 @@ extern "C" void handle_exception(regs *f, u32 kind)
 		u32 fsr = kind == EXC_DATA ? cp15::read_dfsr() : cp15::read_ifsr();
 		panic(kind == EXC_IRQ ? "interrupt in the kernel" : "abort in the kernel", f, fsr, cp15::read_far());
 	}
+	// entry.S takes 4 from the return address of every undefined
+	// instruction; in Thumb state it points only 2 past the instruction.
+	if (kind == EXC_UNDEF && (f->cpsr & PSR_T))
+		f->pc += 2;
 	thread *t = current;
 	t->ctx = *f;
 	bool rotate = false;
@@ -72,17 +122,18 @@ extern "C" void handle_exception(regs *f, u32 kind)
 		rotate = irq_service();
 		break;
 	case EXC_DATA:
-		raise_fault(t, f->pc, cp15::read_dfsr(), cp15::read_far());
+		raise_abort(t, f->pc, cp15::read_dfsr(), cp15::read_far(), 0);
 		break;
 	case EXC_PREFETCH:
 		// A fetch reports its address as the pc; bit 8 tells the pager so.
-		raise_fault(t, f->pc, cp15::read_ifsr() | FSR_PREFETCH, f->pc);
+		raise_abort(t, f->pc, cp15::read_ifsr(), f->pc, FSR_PREFETCH);
+		break;
+	case EXC_UNDEF:
+		raise_exception(t, EXCEPTION_UNDEFINED, f->pc, 0, f->pc);
 		break;
 	default:
-		if (t->tid == PAGER_TID)
-			panic("undefined instruction in the pager", f, 0, 0);
-		kprintf("KERNEL: thread %d stopped: undefined instruction at 0x%x\n", t->tid, f->pc);
-		thread_stop(t);
+		// FIQs stay masked in user mode: nothing else reaches here.
+		raise_exception(t, EXCEPTION_UNKNOWN, f->pc, 0, f->pc);
 		break;
 	}
 	leave(f, rotate);

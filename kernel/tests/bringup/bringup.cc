@@ -2,7 +2,8 @@
 // images: one program, linked as the pager and as a task. As thread 0 it
 // reads the kernel data, starts every further image as task i (image i) and
 // serves their faults with the image's own frames, read-write, and fresh
-// zeroed frames elsewhere; as a task it prints and syncs.
+// zeroed frames elsewhere; as a task it prints and syncs, and task 1 ends on
+// a breakpoint, which the pager only reports.
 #include <q7/abi/fault.h>
 #include <q7/arch/arm/bootdesc.h>
 #include <q7/generic/physmem.h>
@@ -40,7 +41,7 @@ void print(const char *s, u32 v = 0, bool with_value = false)
 }
 
 page_bitmap pmap;
-constexpr u32 TAG_DONE = 3;	// a task's last message: its tid in mr[1]
+constexpr u32 TAG_DONE = 4;	// a task's last message, its tid in mr[1]; past the system's tags
 
 void expect_refused(const char *what, int r)
 {
@@ -128,6 +129,11 @@ int pager()
 			print("bringup: synced");
 			continue;
 		}
+		if (tag == IPC_TAG_EXCEPTION) {
+			// Not stopped: the kernel holds the thread all the same.
+			print("bringup: exception, kind", read_mr(2), true);
+			continue;
+		}
 		if (tag == TAG_DONE) {
 			// Task 2 is stopped for good once it says it is done: it must
 			// never run again, and nothing can be sent to it.
@@ -164,6 +170,10 @@ void task()
 	write_mr(self_tid(), 1);
 	q7_ipc(0, TID_NONE, TAG_DONE);
 	print("bringup task: ran after done");
+	if (self_tid() == 1) {
+		asm volatile("bkpt #0");
+		print("bringup task: ran after its breakpoint");
+	}
 }
 
 } // namespace
