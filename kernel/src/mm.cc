@@ -215,27 +215,13 @@ bool user_range_ok(const space *s, u32 va, u32 len, user_access how)
 	return true;
 }
 
-bool va_range_is_user(u32 va, u32 npages)
+call_checks::memory kernel_memory()
 {
-	if ((va & PAGE_MASK) || npages == 0 || npages > (1u << 20))
-		return false;
-	u64 end = (u64)va + (u64)npages * PAGE_SIZE;
-	return !overlaps(va, end, 0, RAM_SIZE) && !overlaps(va, end, DEVICE_WINDOW, DEVICE_WINDOW_END) &&
-	       !overlaps(va, end, KIP_ADDRESS, 1ull << 32);
-}
-
-bool pa_range_is_free_ram(u32 pa, u32 npages)
-{
-	if ((pa & PAGE_MASK) || npages == 0 || npages > RAM_FRAMES)
-		return false;
-	u64 end = (u64)pa + (u64)npages * PAGE_SIZE;
-	return end <= ram_size && pa >= (u32)__kernel_end && !overlaps_granted(pa, end);
+	return {ram_size, (u32)__kernel_end, overlaps_granted};
 }
 
 int mm_grant(u32 pfn, u32 npages)
 {
-	if (pfn >= ram_size / PAGE_SIZE || !pa_range_is_free_ram(pfn << 12, npages))
-		return E_INVAL;
 	if (ngrants == MAX_GRANTS)
 		return E_NOMEM;
 	u32 start = pfn << 12, end = start + npages * PAGE_SIZE;

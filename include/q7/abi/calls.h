@@ -2,6 +2,10 @@
 // actions, kernel-data requests, and the id record two of them fill in.
 #pragma once
 
+// Thread 0, the pager of every other thread: the only one that may change
+// spaces and threads or read the kernel's data.
+#define PAGER_TID	0
+
 #define MAP_USR_RW	0
 #define MAP_USR_RO	1
 

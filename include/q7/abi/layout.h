@@ -25,6 +25,14 @@
 #define PAGER_WINDOW_SIZE	Q7_U(0x08000000)
 #define PAGER_WINDOW_END	(PAGER_WINDOW + PAGER_WINDOW_SIZE)
 
+// Virtual ranges the kernel keeps for itself in every space, which no map
+// or unmap may touch: its identity map of RAM (as much as the window spans),
+// its window on the devices, and everything from the kip page up (the utcb
+// word, the exception vectors).
+#define KERNEL_RAM_END		PAGER_WINDOW_SIZE
+#define KERNEL_DEVICE_WINDOW	PAGER_WINDOW_END
+#define KERNEL_DEVICE_WINDOW_END Q7_U(0xf0000000)
+
 #ifndef __ASSEMBLER__
 static_assert(UTCB_REF_ADDRESS - KIP_ADDRESS < PAGE_SIZE, "the utcb word lies in the kip page");
 static_assert(PAGER_WINDOW_END <= UTCB_ADDRESS && UTCB_ADDRESS < KIP_ADDRESS);

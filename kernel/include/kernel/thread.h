@@ -7,7 +7,6 @@
 #include <q7/lib/list.h>
 
 #define MAX_THREADS	8
-#define PAGER_TID	0
 
 enum thread_state : u8 {
 	T_FREE,		// no such thread

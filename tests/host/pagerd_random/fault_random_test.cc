@@ -161,6 +161,9 @@ struct world {
 			     : chance(10) ? PAGE_MAP_FRAMES : frames_for(used, 200 + below(2800));
 
 		sim::reset();
+		// Regions may take the first and the last pages of a space, which
+		// the board's kernel keeps for itself.
+		sim::open_task_spaces();
 		sim::set_pager_turn(handle_faults);
 		sim::set_page_map(page_map(used, frames));
 		std::vector<u8> bd = bootdesc_bytes(layout);
