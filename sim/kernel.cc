@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 
 namespace sim {
@@ -54,6 +55,7 @@ struct board {
 	int next_tid = 1;
 	int current = 0;
 	void (*turn)() = nullptr;
+	std::function<void(int)> stop_hook;
 	int faults = 0;
 } B;
 
@@ -260,8 +262,12 @@ int twin_thread_control(unsigned int action, task_ids *ids)
 		B.threads[ids->tid].running = true;
 		return res(0);
 	default:	// THREAD_STOP
+		if (B.stop_hook)
+			B.stop_hook(ids->tid);
 		B.threads[ids->tid].running = false;
 		B.threads[ids->tid].stopped = true;
+		// The space goes with the thread: every mapping and the table.
+		B.spaces.erase(ids->tid);
 		return res(0);
 	}
 }
@@ -428,6 +434,8 @@ const thread_state *thread(int tid)
 
 int thread_count() { return (int)B.threads.size(); }
 void set_pager_turn(void (*turn)()) { B.turn = turn; }
+void set_stop_hook(std::function<void(int)> hook) { B.stop_hook = std::move(hook); }
+bool has_space(int tid) { return B.spaces.count(tid) != 0; }
 int faults_raised() { return B.faults; }
 
 namespace {
