@@ -1,5 +1,5 @@
 // The page and the fixed addresses that the kernel, the tasks, the linker
-// scripts and the twin agree on. Usable from assembly.
+// scripts and the twin agree on. Usable from assembly and C.
 #pragma once
 
 #include <q7/abi/const.h>
@@ -33,7 +33,7 @@
 #define KERNEL_DEVICE_WINDOW	PAGER_WINDOW_END
 #define KERNEL_DEVICE_WINDOW_END Q7_U(0xf0000000)
 
-#ifndef __ASSEMBLER__
+#ifdef __cplusplus
 static_assert(UTCB_REF_ADDRESS - KIP_ADDRESS < PAGE_SIZE, "the utcb word lies in the kip page");
 static_assert(PAGER_WINDOW_END <= UTCB_ADDRESS && UTCB_ADDRESS < KIP_ADDRESS);
 #endif
