@@ -9,16 +9,14 @@
 @ entry and exit are one store-multiple and one load-multiple of 15
 @ registers each. The kernel itself runs with interrupts masked.
 
-#define MODE_SVC_MASKED	0xd3
-#define FRAME_SP	52	@ offsetof(regs, sp)
-#define FRAME_PC	60
-#define FRAME_CPSR	64
+#include <q7/abi/regs.h>	/* the frame's offsets, exception kinds, PSR fields */
 
-#define EXC_UNDEF	1
-#define EXC_PREFETCH	3
-#define EXC_DATA	4
-#define EXC_IRQ		6
-#define EXC_FIQ		7
+#define MODE_SVC_MASKED	(PSR_I | PSR_F | PSR_MODE_SVC)
+
+@ The frame is stored with ldm/stm: r0..r14 in register order from its start.
+.if FRAME_R0 != 0 || FRAME_SP != 13 * 4 || FRAME_LR != FRAME_SP + 4
+.error "the entry code expects r0..r12, sp and lr in register order at the frame's start"
+.endif
 
 	.syntax unified
 	.arm
@@ -104,8 +102,8 @@ exit_to_user:
 
 @ r0: the thread's record, r0-r7, pc and cpsr saved; r1: the exception kind.
 save_the_rest:
-	add	r2, r0, #32
-	stmia	r2, {r8-r12}		@ r8..r12 at offsets 32..48
+	add	r2, r0, #FRAME_R0 + 8 * 4
+	stmia	r2, {r8-r12}
 	add	r2, r0, #FRAME_SP
 	stmia	r2, {sp, lr}^		@ the user's sp and lr
 	nop

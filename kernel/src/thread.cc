@@ -7,9 +7,8 @@
 #include <kernel/bench.h>
 #include <kernel/console.h>
 #include <kernel/thread.h>
+#include <q7/abi/ipc.h>
 #include <q7/arch/arm/v5/mm.h>
-#include <q7lib/arch/message.h>
-#include <q7lib/arch/syscalls.h>
 
 thread threads[MAX_THREADS];
 // Never null: entry.S saves the registers of any exception through it.
