@@ -4,9 +4,8 @@
 #include <kernel/bench.h>
 #include <kernel/console.h>
 #include <kernel/mm.h>
+#include <q7/abi/ipc.h>
 #include <q7/bench/counter.h>
-#include <q7lib/arch/message.h>
-#include <q7lib/arch/syscalls.h>
 
 namespace {
 
