@@ -51,7 +51,6 @@ struct board {
 	std::map<int, space> spaces;
 	std::vector<std::pair<u64, u64>> grants;	// byte ranges granted to the kernel
 	u32 kernel_end = PAGE_SIZE;	// the kernel's own memory: frame 0, its vectors
-	bool open_task_spaces = false;
 	int next_tid = 1;
 	int current = 0;
 	void (*turn)() = nullptr;
@@ -85,7 +84,7 @@ call_checks::thread_phase phase(s32 tid)
 }
 
 // The machine the shared argument checks judge a call against.
-call_checks::machine machine() { return {{sim::RAM_BYTES, B.kernel_end, granted}, phase, !B.open_task_spaces}; }
+call_checks::machine machine() { return {{sim::RAM_BYTES, B.kernel_end, granted}, phase}; }
 
 [[noreturn]] void die(const char *what, u32 addr)
 {
@@ -381,7 +380,6 @@ void set_bootdesc(const void *bytes, int size)
 void set_bootdesc_size(int size) { B.bootdesc_size = size; }
 void fail_kread(u32 request, int result) { B.kread_fail[request] = result; }
 void set_kernel_end(u32 bytes) { B.kernel_end = bytes; }
-void open_task_spaces() { B.open_task_spaces = true; }
 void fail_call(const std::string &op, int nth, int result, int times)
 {
 	B.fail[op] = {nth, result, times};
