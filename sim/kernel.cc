@@ -85,7 +85,15 @@ call_checks::thread_phase phase(s32 tid)
 }
 
 // The machine the shared argument checks judge a call against.
-call_checks::machine machine() { return {{sim::RAM_BYTES, B.kernel_end, granted}, phase}; }
+struct twin_view {
+	u32 ram_size() const { return sim::RAM_BYTES; }
+	u32 kernel_end() const { return B.kernel_end; }
+	bool granted(u64 start, u64 end) const { return ::granted(start, end); }
+	call_checks::thread_phase phase(s32 tid) const { return ::phase(tid); }
+};
+static_assert(call_checks::machine_view<twin_view>);
+
+twin_view machine() { return {}; }
 
 [[noreturn]] void die(const char *what, u32 addr)
 {

@@ -13,7 +13,6 @@ namespace {
 
 constexpr u32 MAX_SPACES = 8;		// one per thread: the pager and up to seven tasks
 constexpr u32 STATIC_L2_TABLES = 32;	// enough for the pager's start-up until its grant
-constexpr u32 MAX_GRANTS = 8;
 
 constexpr u32 UART0_PHYS = PHYS_DEVICES_1 + 0xf1000;
 constexpr u32 UART_SECTION = UART_ADDRESS >> SECTION_SHIFT;
@@ -35,12 +34,6 @@ void free_l2(u32 *t)
 	t[0] = (u32)l2_free;
 	l2_free = t;
 }
-
-struct grant {
-	u32 start, end;	// physical byte range
-};
-grant grants[MAX_GRANTS];
-u32 ngrants;
 
 u32 *alloc_l2()
 {
@@ -77,16 +70,6 @@ u32 *user_l2(const space *s, u32 va)
 	if ((e & 3) != 1 || idx == UART_SECTION || idx == KIP_SECTION)
 		return nullptr;
 	return (u32 *)(e & ~(L2_SIZE - 1));
-}
-
-bool overlaps(u64 a0, u64 a1, u64 b0, u64 b1) { return a0 < b1 && b0 < a1; }
-
-bool overlaps_granted(u64 start, u64 end)
-{
-	for (u32 i = 0; i < ngrants; i++)
-		if (overlaps(start, end, grants[i].start, grants[i].end))
-			return true;
-	return false;
 }
 
 // Granted frames become page tables: no task may keep a mapping of them.
@@ -126,6 +109,8 @@ bool ram_holds(u32 pa)
 } // namespace
 
 u32 ram_size;
+grant grants[MAX_GRANTS];
+u32 ngrants;
 
 // QEMU gives the board as much RAM from 0 as -m asks for; past it stores are
 // dropped and loads read 0, so the first megabyte whose last word does not
@@ -246,11 +231,6 @@ bool user_range_ok(const space *s, u32 va, u32 len, user_access how)
 			return false;
 	}
 	return true;
-}
-
-call_checks::memory kernel_memory()
-{
-	return {ram_size, (u32)__kernel_end, overlaps_granted};
 }
 
 int mm_grant(u32 pfn, u32 npages)

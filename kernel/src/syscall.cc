@@ -56,25 +56,32 @@ int copy_in(thread *t, void *dst, u32 va, u32 len)
 	return 0;
 }
 
-call_checks::thread_phase phase_of(s32 tid)
-{
-	const thread *t = find_thread(tid);
-	if (!t)
-		return call_checks::NO_THREAD;
-	if (t->state == T_STOPPED)
-		return call_checks::STOPPED;
-	if (t->state == T_CREATED)
-		return t->started ? call_checks::STARTED : call_checks::CREATED;
-	return call_checks::LIVE;
-}
+// The board as the argument checks see it.
+struct board_view {
+	u32 ram_size() const { return ::ram_size; }
+	u32 kernel_end() const { return (u32)__kernel_end; }
+	bool granted(u64 start, u64 end) const { return overlaps_granted(start, end); }
+	call_checks::thread_phase phase(s32 tid) const
+	{
+		const thread *t = find_thread(tid);
+		if (!t)
+			return call_checks::NO_THREAD;
+		if (t->state == T_STOPPED)
+			return call_checks::STOPPED;
+		if (t->state == T_CREATED)
+			return t->started ? call_checks::STARTED : call_checks::CREATED;
+		return call_checks::LIVE;
+	}
+};
+static_assert(call_checks::machine_view<board_view>);
 
-call_checks::machine board() { return {kernel_memory(), phase_of}; }
+constexpr board_view board;
 
 int sys_map(thread *t)
 {
 	u32 phys = t->ctx.r[0], virt = t->ctx.r[1], npages = t->ctx.r[2], flags = t->ctx.r[3];
 	s32 tid = (s32)t->ctx.r[4];
-	if (int r = call_checks::check_map(board(), t->tid, phys, virt, npages, flags, tid))
+	if (int r = call_checks::check_map(board, t->tid, phys, virt, npages, flags, tid))
 		return r;
 	thread *dest = find_thread(tid);
 	u32 ap = flags == MAP_USR_RW ? L2_AP_USER_RW : L2_AP_USER_RO;
@@ -90,7 +97,7 @@ int sys_unmap(thread *t)
 {
 	u32 virt = t->ctx.r[0], npages = t->ctx.r[1];
 	s32 tid = (s32)t->ctx.r[2];
-	if (int r = call_checks::check_unmap(board(), t->tid, virt, npages, tid))
+	if (int r = call_checks::check_unmap(board, t->tid, virt, npages, tid))
 		return r;
 	thread *dest = find_thread(tid);
 	for (u32 i = 0; i < npages; i++)
@@ -140,7 +147,7 @@ int sys_thread_control(thread *t)
 	task_ids ids;
 	if (int r = copy_in(t, &ids, buf, sizeof(ids)))
 		return r;
-	if (int r = call_checks::check_thread_target(board(), action, ids.tid))
+	if (int r = call_checks::check_thread_target(board, action, ids.tid))
 		return r;
 	thread *n = find_thread(ids.tid);
 	if (action == THREAD_RUN) {
@@ -155,7 +162,7 @@ int sys_exchange_registers(thread *t)
 {
 	u32 pc = t->ctx.r[0], sp = t->ctx.r[1];
 	s32 pager = (s32)t->ctx.r[2], tid = (s32)t->ctx.r[3];
-	if (int r = call_checks::check_exchange_registers(board(), t->tid, pc, sp, pager, tid))
+	if (int r = call_checks::check_exchange_registers(board, t->tid, pc, sp, pager, tid))
 		return r;
 	thread *n = find_thread(tid);
 	n->ctx.pc = pc;
@@ -169,7 +176,7 @@ int sys_kmem_grant(thread *t)
 {
 	u32 pfn = t->ctx.r[0];
 	s32 npages = (s32)t->ctx.r[1];
-	if (int r = call_checks::check_kmem_grant(board(), t->tid, pfn, npages))
+	if (int r = call_checks::check_kmem_grant(board, t->tid, pfn, npages))
 		return r;
 	return mm_grant(pfn, (u32)npages);
 }

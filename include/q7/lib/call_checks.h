@@ -1,9 +1,12 @@
 // The argument checks of the kernel operations, shared by the board's kernel
 // and the twin so that both refuse the same calls with the same results.
 // Each check_* returns 0 when the operation may go ahead, else its result.
-// The checks see the machine through struct machine: how much RAM there is,
-// where the kernel's own memory ends, what was granted to the kernel, and
-// each thread's phase. Buffers the kernel must touch are checked by the
+// The checks see the machine through a view, a small record each side
+// provides with these members (see `machine_view` below): how much RAM
+// there is, where the kernel's own memory ends, what was granted to the
+// kernel, and each thread's phase. The checks are templates over the view,
+// so that the kernel's compile down to its own loads, with no call through
+// a function pointer. Buffers the kernel must touch are checked by the
 // kernel alone, against the caller's page tables; the twin's pager runs in
 // host memory.
 #pragma once
@@ -23,15 +26,20 @@ enum thread_phase : u8 {
 	STOPPED,
 };
 
-struct memory {
-	u32 ram_size;				// bytes of RAM from physical 0
-	u32 kernel_end;				// first byte past the kernel's own memory
-	bool (*granted)(u64 start, u64 end);	// whether [start, end) meets memory granted to the kernel
-};
+// No <concepts> on the board: the result types of a view's members.
+template <class T, class U> constexpr bool same_type = false;
+template <class T> constexpr bool same_type<T, T> = true;
+template <class T> concept same_u32 = same_type<T, u32>;
+template <class T> concept same_bool = same_type<T, bool>;
+template <class T> concept same_phase = same_type<T, thread_phase>;
 
-struct machine {
-	memory mem;
-	thread_phase (*phase)(s32 tid);
+// What a view provides; checked where each side instantiates the checks.
+template <class V>
+concept machine_view = requires(const V &m, u64 start, u64 end, s32 tid) {
+	{ m.ram_size() } -> same_u32;		// bytes of RAM from physical 0
+	{ m.kernel_end() } -> same_u32;		// first byte past the kernel's own memory
+	{ m.granted(start, end) } -> same_bool;	// whether [start, end) meets memory granted to the kernel
+	{ m.phase(tid) } -> same_phase;
 };
 
 constexpr bool overlaps(u64 start, u64 end, u64 lo, u64 hi) { return start < hi && lo < end; }
@@ -48,32 +56,36 @@ constexpr bool va_range_is_user(u32 va, u32 npages)
 }
 
 // npages frames at pa that a task may be given: RAM the kernel does not own.
-inline bool pa_range_is_free_ram(const memory &m, u32 pa, u32 npages)
+template <machine_view V>
+inline bool pa_range_is_free_ram(const V &m, u32 pa, u32 npages)
 {
 	if ((pa & PAGE_MASK) || npages == 0 || npages > KERNEL_RAM_END / PAGE_SIZE)
 		return false;
 	u64 end = (u64)pa + (u64)npages * PAGE_SIZE;
-	return end <= m.ram_size && pa >= m.kernel_end && !m.granted(pa, end);
+	return end <= m.ram_size() && pa >= m.kernel_end() && !m.granted(pa, end);
 }
 
 // A space whose mappings the pager may change.
-inline bool has_space(const machine &m, s32 tid)
+template <machine_view V>
+inline bool has_space(const V &m, s32 tid)
 {
 	thread_phase p = m.phase(tid);
 	return p != NO_THREAD && p != STOPPED;
 }
 
-inline int check_map(const machine &m, s32 caller, u32 phys, u32 virt, u32 npages, u32 flags, s32 tid)
+template <machine_view V>
+inline int check_map(const V &m, s32 caller, u32 phys, u32 virt, u32 npages, u32 flags, s32 tid)
 {
 	if (caller != PAGER_TID)
 		return E_PERM;
 	if (!has_space(m, tid) || (flags != MAP_USR_RW && flags != MAP_USR_RO) ||
-	    !pa_range_is_free_ram(m.mem, phys, npages) || !va_range_is_user(virt, npages))
+	    !pa_range_is_free_ram(m, phys, npages) || !va_range_is_user(virt, npages))
 		return E_INVAL;
 	return 0;
 }
 
-inline int check_unmap(const machine &m, s32 caller, u32 virt, u32 npages, s32 tid)
+template <machine_view V>
+inline int check_unmap(const V &m, s32 caller, u32 virt, u32 npages, s32 tid)
 {
 	if (caller != PAGER_TID)
 		return E_PERM;
@@ -98,7 +110,8 @@ inline int check_thread_control(s32 caller, u32 action)
 }
 
 // THREAD_RUN or THREAD_STOP of `tid`, from the record read.
-inline int check_thread_target(const machine &m, u32 action, s32 tid)
+template <machine_view V>
+inline int check_thread_target(const V &m, u32 action, s32 tid)
 {
 	if (action == THREAD_RUN)
 		return m.phase(tid) == STARTED ? 0 : E_INVAL;
@@ -107,7 +120,8 @@ inline int check_thread_target(const machine &m, u32 action, s32 tid)
 
 // Only a thread that has not run yet: a running one may be anywhere inside
 // an operation. Its pager must be another live thread.
-inline int check_exchange_registers(const machine &m, s32 caller, u32 pc, u32 sp, s32 pager, s32 tid)
+template <machine_view V>
+inline int check_exchange_registers(const V &m, s32 caller, u32 pc, u32 sp, s32 pager, s32 tid)
 {
 	if (caller != PAGER_TID)
 		return E_PERM;
@@ -118,12 +132,13 @@ inline int check_exchange_registers(const machine &m, s32 caller, u32 pc, u32 sp
 	return 0;
 }
 
-inline int check_kmem_grant(const machine &m, s32 caller, u32 pfn, s32 npages)
+template <machine_view V>
+inline int check_kmem_grant(const V &m, s32 caller, u32 pfn, s32 npages)
 {
 	if (caller != PAGER_TID)
 		return E_PERM;
-	if (npages <= 0 || pfn >= m.mem.ram_size / PAGE_SIZE ||
-	    !pa_range_is_free_ram(m.mem, pfn << PAGE_SHIFT, (u32)npages))
+	if (npages <= 0 || pfn >= m.ram_size() / PAGE_SIZE ||
+	    !pa_range_is_free_ram(m, pfn << PAGE_SHIFT, (u32)npages))
 		return E_INVAL;
 	return 0;
 }

@@ -72,9 +72,22 @@ bool user_range_ok(const space *s, u32 va, u32 len, user_access how);
 
 // Virtual ranges the kernel keeps for itself in every space.
 using call_checks::va_range_is_user;
-// Physical memory as the argument checks see it: RAM, the kernel's own
-// memory and what the pager granted.
-call_checks::memory kernel_memory();
+// Physical memory the pager granted for page tables, byte ranges.
+struct grant {
+	u32 start, end;
+};
+#define MAX_GRANTS	8
+extern grant grants[MAX_GRANTS];
+extern u32 ngrants;
+
+// Whether [start, end) meets memory granted to the kernel.
+inline bool overlaps_granted(u64 start, u64 end)
+{
+	for (u32 i = 0; i < ngrants; i++)
+		if (call_checks::overlaps(start, end, grants[i].start, grants[i].end))
+			return true;
+	return false;
+}
 
 // Memory the pager hands over for page tables, checked already
 // (call_checks::check_kmem_grant).
