@@ -2,7 +2,6 @@
 // as the entry convention places them (q7_map's fifth in r4); every one is
 // checked, and a bad one is a negative result. The argument checks are the
 // twin's too (q7/lib/call_checks.h); buffers are checked here.
-#include <kernel/bench.h>
 #include <kernel/boot.h>
 #include <kernel/kip.h>
 #include <kernel/syscall.h>
@@ -197,9 +196,7 @@ int sys_kmem_reclaim(thread *t)
 
 } // namespace
 
-namespace {
-
-[[gnu::noinline]] bool other_syscall(thread *t, u32 n)
+bool do_syscall(thread *t, u32 n)
 {
 	int r;
 	bool rotate = false;
@@ -223,15 +220,3 @@ namespace {
 	return rotate;
 }
 
-} // namespace
-
-bool do_syscall(thread *t, u32 n)
-{
-	// The message path apart, without the set-up of the other operations.
-	if (n == SYS_IPC) {
-		bench_ipc(t);
-		ipc(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
-		return false;
-	}
-	return other_syscall(t, n);
-}

@@ -1,6 +1,7 @@
 // The C++ side of every kernel entry: entry.S has saved the user registers
 // in the running thread; do the work and pick the thread whose registers
 // entry.S restores.
+#include <kernel/bench.h>
 #include <kernel/console.h>
 #include <kernel/irq.h>
 #include <kernel/kip.h>
@@ -96,8 +97,21 @@ extern "C" void handle_svc(regs *f)
 	if (!from_user(f))
 		panic("svc in the kernel", f, 0, 0);
 	u32 n = (f->cpsr & PSR_T) ? SYS_COUNT : sys_number_at(f->pc);
-	bool rotate = do_syscall(current, n);
-	leave(rotate);
+	thread *t = current;
+	// The message path apart, without the set-up of the other operations.
+	if (n == SYS_IPC) {
+		bench_ipc(t);
+		ipc(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
+		leave(false);
+		return;
+	}
+	bool rotate = do_syscall(t, n);
+	// The pager runs whenever it is ready: after its other calls it simply
+	// goes on, with nothing to pick.
+	if (t == &threads[PAGER_TID] && t->state == T_READY)
+		slice_over = slice_over || rotate;
+	else
+		leave(rotate);
 }
 
 extern "C" void handle_exception(regs *f, u32 kind)
