@@ -418,10 +418,21 @@ bool allowed(u32 d, access a)
 	return ap == PTE_AP_RW || ap == PTE_AP_RO;
 }
 
+// One turn of the pager, run as thread 0.
+void pager_turn()
+{
+	int was = B.current;
+	B.current = 0;
+	B.turn();
+	B.current = was;
+}
+
 // Runs the access, raising faults until it is allowed or the tries run out.
 // Returns the descriptor that finally allowed it, or 0.
 u32 attempt(int tid, u32 vaddr, access a, int tries)
 {
+	if (const thread_state *t = thread(tid); t && t->held)
+		return 0;
 	for (int i = 0; i <= tries; i++) {
 		u32 d = pte(tid, vaddr);
 		if (allowed(d, a))
@@ -437,15 +448,25 @@ u32 attempt(int tid, u32 vaddr, access a, int tries)
 		u32 mr[5] = {pc, fsr, vaddr, (u32)tid, d};
 		post(tid, IPC_TAG_PAGE_FAULT, mr);
 		B.faults++;
-		int was = B.current;
-		B.current = 0;
-		B.turn();
-		B.current = was;
+		pager_turn();
 	}
 	return 0;
 }
 
 } // namespace
+
+void raise_exception(int tid, u32 kind, u32 pc, u32 address, u32 fsr)
+{
+	exception_kdata e = {pc, kind, address, tid, fsr};
+	u32 mr[5];
+	static_assert(sizeof(e) == sizeof(mr));
+	memcpy(mr, &e, sizeof(mr));
+	post(tid, IPC_TAG_EXCEPTION, mr);
+	if (B.threads.count(tid))
+		B.threads[tid].held = true;
+	if (B.turn)
+		pager_turn();
+}
 
 bool read(int tid, u32 vaddr, u8 *out, int tries)
 {

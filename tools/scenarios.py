@@ -29,14 +29,19 @@ but `about` optional; a check's description is the key it is filed under:
            tasks' lines after the last task started
   exactly  check: those lines are the `order` lines and no others
   follows  {check = [a, b]}: line a appears, and line b directly after each
-  refused  [{task, line, no_vma, announce, never}]: the pager refuses a fault
-           of image `task` (its thread is its place in the boot) with one
-           `line` ("Illegal access", "No memory to serve fault"), after
-           "Hmm. No vma ..." if no_vma, and stops it, in this order; the
-           task first prints a line matching the regular expression
-           `announce`, whose group `address` is the address it is refused
-           at, or whose groups `start` and `pages` a range it is refused
-           inside, and never prints `never`
+  refused  [{task, line, kind, no_vma, announce, never}]: the pager refuses
+           a fault of image `task` (its thread is its place in the boot)
+           with one `line` ("Illegal access", "No memory to serve fault"),
+           after "Hmm. No vma ..." if no_vma, and stops it; or, given the
+           exception's `kind`, stops it with one "Exception" line, and then
+           never hears of it again, since the kernel holds it. In this
+           order, and no other refusals. The task first prints one line
+           matching the regular expression `announce`, whose group `address`
+           is the address it is refused at, or whose groups `start` and
+           `pages` a range it is refused inside, and never prints `never`
+  bad_first  the refused tasks are threads 1, 2, ...: another task is
+           served after each is stopped, and every sync comes after the
+           last refusal
 """
 import os
 import sys
@@ -46,8 +51,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDER = os.path.join(ROOT, 'tests', 'target')
 
 KEYS = {'about', 'pager', 'memory', 'syncs', 'wait', 'judges', 'never', 'count', 'order',
-        'exactly', 'follows', 'refused'}
-REFUSED_KEYS = {'task', 'line', 'no_vma', 'announce', 'never'}
+        'exactly', 'follows', 'refused', 'bad_first'}
+REFUSED_KEYS = {'task', 'line', 'kind', 'no_vma', 'announce', 'never'}
 PAGERS = {'pagerd', 'bringup'}
 
 

@@ -3,9 +3,10 @@
 // Scheduling: the pager (thread 0) runs whenever it is ready; tasks share
 // the processor round-robin, each until it blocks, yields or its tick runs
 // out. A message passes only registers: the sender's r3..r8 (or the fault
-// record the kernel built) land in the receiver's r3..r8.
+// or exception record the kernel built) land in the receiver's r3..r8.
 #include <kernel/console.h>
 #include <kernel/thread.h>
+#include <q7/arch/arm/v5/mm.h>
 #include <q7lib/arch/message.h>
 #include <q7lib/arch/syscalls.h>
 
@@ -36,12 +37,13 @@ void deliver(thread *receiver, const u32 *msg)
 void receive(thread *t);
 
 // The sender's message has been taken: a faulting thread retries its
-// instruction, an ipc caller goes on with its receive phase.
+// instruction, one that took an exception waits for its pager to stop it,
+// an ipc caller goes on with its receive phase.
 void send_done(thread *sender)
 {
 	if (sender->fault_pending) {
 		sender->fault_pending = false;
-		sender->state = T_READY;
+		sender->state = sender->msg[0] == IPC_TAG_EXCEPTION ? T_HELD : T_READY;
 		return;
 	}
 	sender->ctx.r[0] = 0;
@@ -146,8 +148,8 @@ void ipc(thread *t, s32 to, s32 from)
 {
 	thread *dest = nullptr;
 	if (to != TID_NONE) {
-		// Fault messages come from the kernel alone.
-		if (t->ctx.r[3] == IPC_TAG_PAGE_FAULT) {
+		// Fault and exception messages come from the kernel alone.
+		if (t->ctx.r[3] == IPC_TAG_PAGE_FAULT || t->ctx.r[3] == IPC_TAG_EXCEPTION) {
 			fail(t, E_PERM);
 			return;
 		}
@@ -173,15 +175,42 @@ void ipc(thread *t, s32 to, s32 from)
 	}
 }
 
-void raise_fault(thread *t, u32 pc, u32 fsr, u32 far)
+namespace {
+
+// The live pager of `t`, or none; then `t` is stopped, or the kernel
+// panics if `t` is the pager itself.
+thread *pager_of(thread *t, const char *unserved, u32 fsr, u32 far)
 {
 	thread *pager = find_thread(t->pager);
-	if (!alive(pager)) {
-		if (t->tid == PAGER_TID)
-			panic("unserved fault in the pager", &t->ctx, fsr, far);
-		kprintf("KERNEL: thread %d stopped: fault at 0x%x (pc 0x%x) with no pager to serve it\n",
-			t->tid, far, pc);
-		thread_stop(t);
+	if (alive(pager))
+		return pager;
+	if (t->tid == PAGER_TID)
+		panic(unserved, &t->ctx, fsr, far);
+	thread_stop(t);
+	return nullptr;
+}
+
+// Sends `t`'s message, already in t->msg, to its pager as the kernel's.
+void send_from_kernel(thread *t, thread *pager)
+{
+	t->fault_pending = true;
+	t->recv_from = TID_NONE;
+	send(t, pager);
+}
+
+void report_unserved_fault(const thread *t, u32 pc, u32 far)
+{
+	kprintf("KERNEL: thread %d stopped: fault at 0x%x (pc 0x%x) with no pager to serve it\n",
+		t->tid, far, pc);
+}
+
+} // namespace
+
+void raise_fault(thread *t, u32 pc, u32 fsr, u32 far)
+{
+	thread *pager = pager_of(t, "unserved fault in the pager", fsr, far);
+	if (!pager) {
+		report_unserved_fault(t, pc, far);
 		return;
 	}
 	u32 va = (fsr & FSR_PREFETCH) ? pc : far;
@@ -191,9 +220,26 @@ void raise_fault(thread *t, u32 pc, u32 fsr, u32 far)
 	t->msg[3] = far;
 	t->msg[4] = (u32)t->tid;
 	t->msg[5] = lookup_pte(&t->as, va);
-	t->fault_pending = true;
-	t->recv_from = TID_NONE;
-	send(t, pager);
+	send_from_kernel(t, pager);
+}
+
+void raise_exception(thread *t, u32 kind, u32 pc, u32 fsr, u32 address)
+{
+	bool undef = kind == EXCEPTION_UNDEFINED;
+	thread *pager = pager_of(t, undef ? "undefined instruction in the pager" : "unserved fault in the pager",
+				 fsr, address);
+	if (!pager) {
+		if (undef)
+			kprintf("KERNEL: thread %d stopped: undefined instruction at 0x%x\n", t->tid, pc);
+		else
+			report_unserved_fault(t, pc, address);
+		return;
+	}
+	exception_kdata e = {pc, kind, address, t->tid, fsr};
+	static_assert(sizeof(e) == 5 * sizeof(t->msg[0]));
+	t->msg[0] = IPC_TAG_EXCEPTION;
+	__builtin_memcpy(&t->msg[1], &e, sizeof(e));
+	send_from_kernel(t, pager);
 }
 
 thread *schedule(bool rotate)

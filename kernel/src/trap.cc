@@ -6,6 +6,7 @@
 #include <kernel/kip.h>
 #include <kernel/syscall.h>
 #include <kernel/thread.h>
+#include <q7/arch/arm/v5/mm.h>
 
 namespace {
 
@@ -29,6 +30,48 @@ bool from_user(const regs *f)
 // Dropping it would let a task that faults without pause keep the
 // processor, since nearly every tick would then land in the pager.
 bool slice_over;
+
+// The fault status of an abort: FSR bits 3..0, with bit 10 (set by later
+// cores only) as bit 4.
+u32 fault_status(u32 fsr)
+{
+	return (fsr & 0xf) | ((fsr >> 6) & 0x10);
+}
+
+// Translation (0x5 section, 0x7 page) and permission (0xd, 0xf) faults are
+// the pager's to serve; every other abort is an exception of the task.
+bool is_page_fault(u32 fsr)
+{
+	u32 status = fault_status(fsr);
+	return status == 0x5 || status == 0x7 || status == 0xd || status == 0xf;
+}
+
+u32 abort_kind(u32 fsr)
+{
+	switch (fault_status(fsr)) {
+	case 0x1: case 0x3:
+		return EXCEPTION_ALIGNMENT;
+	case 0x2:
+		return EXCEPTION_DEBUG;
+	case 0x4: case 0x6: case 0x8: case 0xa: case 0xc: case 0xe:
+	case 0x16: case 0x18:	// imprecise external abort, parity error
+		return EXCEPTION_EXTERNAL_ABORT;
+	case 0x9: case 0xb:
+		return EXCEPTION_DOMAIN;
+	default:
+		return EXCEPTION_UNKNOWN;
+	}
+}
+
+// An abort of `t`; `prefetch` is FSR_PREFETCH for an instruction fetch, 0
+// for a data access. An exception message carries the status as it was.
+void raise_abort(thread *t, u32 pc, u32 fsr, u32 far, u32 prefetch)
+{
+	if (is_page_fault(fsr))
+		raise_fault(t, pc, fsr | prefetch, far);
+	else
+		raise_exception(t, abort_kind(fsr), pc, fsr, far);
+}
 
 void leave(regs *f, bool rotate)
 {
@@ -62,6 +105,10 @@ extern "C" void handle_exception(regs *f, u32 kind)
 		u32 fsr = kind == EXC_DATA ? cp15::read_dfsr() : cp15::read_ifsr();
 		panic(kind == EXC_IRQ ? "interrupt in the kernel" : "abort in the kernel", f, fsr, cp15::read_far());
 	}
+	// entry.S takes 4 from the return address of every undefined
+	// instruction; in Thumb state it points only 2 past the instruction.
+	if (kind == EXC_UNDEF && (f->cpsr & PSR_T))
+		f->pc += 2;
 	thread *t = current;
 	t->ctx = *f;
 	bool rotate = false;
@@ -72,17 +119,18 @@ extern "C" void handle_exception(regs *f, u32 kind)
 		rotate = irq_service();
 		break;
 	case EXC_DATA:
-		raise_fault(t, f->pc, cp15::read_dfsr(), cp15::read_far());
+		raise_abort(t, f->pc, cp15::read_dfsr(), cp15::read_far(), 0);
 		break;
 	case EXC_PREFETCH:
 		// A fetch reports its address as the pc; bit 8 tells the pager so.
-		raise_fault(t, f->pc, cp15::read_ifsr() | FSR_PREFETCH, f->pc);
+		raise_abort(t, f->pc, cp15::read_ifsr(), f->pc, FSR_PREFETCH);
+		break;
+	case EXC_UNDEF:
+		raise_exception(t, EXCEPTION_UNDEFINED, f->pc, 0, f->pc);
 		break;
 	default:
-		if (t->tid == PAGER_TID)
-			panic("undefined instruction in the pager", f, 0, 0);
-		kprintf("KERNEL: thread %d stopped: undefined instruction at 0x%x\n", t->tid, f->pc);
-		thread_stop(t);
+		// FIQs stay masked in user mode: nothing else reaches here.
+		raise_exception(t, EXCEPTION_UNKNOWN, f->pc, 0, f->pc);
 		break;
 	}
 	leave(f, rotate);

@@ -25,6 +25,14 @@ void handle_faults(void)
 		page_fault_handler(fault);
 		break;
 	}
+	case IPC_TAG_EXCEPTION: {
+		for (int i = 1; i < UTCB_MR_COUNT; i++)
+			mr[i] = read_mr(i);
+		exception_kdata *exc = (exception_kdata *)&mr[1];
+		printf("INITTASK: Handling fault from %d.\n", exc->tid);
+		exception_handler(exc);
+		break;
+	}
 	case IPC_TAG_SYNC:
 		printf("INITTASK: Synced with waiting thread.\n");
 		break;

@@ -22,6 +22,7 @@ enum thread_state : u8 {
 	T_SENDING,	// waiting for its partner to take a message (or its pager a fault)
 	T_RECEIVING,
 	T_STOPPED,	// stopped for good
+	T_HELD,		// its pager has taken its exception; waits to be stopped
 };
 
 struct thread {
@@ -29,7 +30,7 @@ struct thread {
 	s32 tid;
 	thread_state state;
 	bool started;		// exchange_registers gave it a pc and sp
-	bool fault_pending;	// its outgoing message is a fault record, not a send
+	bool fault_pending;	// its outgoing message is a fault or exception record, not a send
 	s32 pager;		// where its faults go; TID_NONE for the pager itself
 	s32 send_to;		// partner of the send phase under way
 	s32 recv_from;		// partner of the receive phase to come, or TID_NONE
@@ -51,9 +52,13 @@ void thread_stop(thread *t);
 // Send phase of ipc for `t` (registers already saved), then its receive
 // phase. Leaves the result in t->ctx.r[0] unless `t` has to wait.
 void ipc(thread *t, s32 to, s32 from);
-// Turns an abort of `t` into a message to its pager; `t` retries the
-// instruction at t->ctx.pc once the pager has taken it.
+// Turns a translation or permission fault of `t` into a message to its
+// pager; `t` retries the instruction at t->ctx.pc once the pager has taken it.
 void raise_fault(thread *t, u32 pc, u32 fsr, u32 far);
+// Any other exception of `t` (EXCEPTION_* kind): a message to its pager,
+// after which `t` is held, never to run again, until the pager stops it.
+// `fsr` is the raw fault status, 0 for an undefined instruction.
+void raise_exception(thread *t, u32 kind, u32 pc, u32 fsr, u32 address);
 
 // Picks who runs next. `rotate`: a task's time slice is over.
 thread *schedule(bool rotate);

@@ -73,6 +73,7 @@ struct thread_state {
 	int pager = -1;
 	bool running = false;
 	bool stopped = false;
+	bool held = false;	// took an exception: runs no more, stopped or not
 };
 const thread_state *thread(int tid);
 int thread_count();
@@ -87,6 +88,11 @@ bool read(int tid, u32 vaddr, u8 *out, int tries = 4);
 bool write(int tid, u32 vaddr, u8 value, int tries = 4);
 bool fetch(int tid, u32 vaddr, u32 *out = nullptr, int tries = 4);
 int faults_raised();
+// An exception of `tid` as the board's kernel raises it for all but
+// translation and permission faults: the exception message (exception_kdata,
+// `fsr` 0 for an undefined instruction) to the pager, one pager turn, and
+// the thread held, so that it makes no scripted access again.
+void raise_exception(int tid, u32 kind, u32 pc, u32 address, u32 fsr);
 
 // The console: every byte the UART sent since reset.
 std::string console();

@@ -51,6 +51,9 @@ tcb *find_task(int tid);
 // Stops a task whose fault the pager will not serve and marks its record.
 void stop_task(tcb *task);
 
+// An exception a task took (src/fault): reported, and the task stopped.
+void exception_handler(struct exception_kdata *exc);
+
 // Region mapping (src/mmap).
 int do_mmap(vm_file *mapfile, u32 f_offset, tcb *t, u32 map_address, u32 flags, u32 pages);
 int find_unmapped_area(vm_area **existing, vm_file *file, u32 f_offset, u32 pfn_start,

@@ -381,3 +381,36 @@ void page_fault_handler(fault_kdata *fkdata)
 		printf("Hmm. No vma for faulty region. Bad things will happen.\n");
 	do_page_fault(&fault);
 }
+
+// What exception_kdata's kind names, as the exception line prints it.
+static const char *exception_kind_text(u32 kind)
+{
+	switch (kind) {
+	case EXCEPTION_ALIGNMENT: return "alignment fault";
+	case EXCEPTION_DEBUG: return "debug event";
+	case EXCEPTION_EXTERNAL_ABORT: return "external abort";
+	case EXCEPTION_DOMAIN: return "domain fault";
+	case EXCEPTION_UNDEFINED: return "undefined instruction";
+	default: return "unknown exception";
+	}
+}
+
+// No exception is served: the kernel holds the thread, and a retried
+// instruction could only raise it again, so the task is stopped.
+void exception_handler(exception_kdata *exc)
+{
+	// As for faults: a record naming no task of the pager's (thread 0 is
+	// the pager, whose exceptions the kernel never sends) is dropped.
+	tcb *task = exc->tid > 0 ? find_task(exc->tid) : nullptr;
+	if (!task) {
+		printf("Exception from unknown task, tid: %d, address: %x\n", exc->tid, exc->address);
+		return;
+	}
+	if (task->state == TASK_STOPPED) {
+		printf("INITTASK: Ignoring fault from stopped task %d.\n", task->tid);
+		return;
+	}
+	printf("Exception, tid: %d, kind: %s, address: %x\n", task->tid, exception_kind_text(exc->kind),
+	       exc->address);
+	stop_task(task);
+}

@@ -2,7 +2,8 @@
 // images: one program, linked as the pager and as a task. As thread 0 it
 // reads the kernel data, starts every further image as task i (image i) and
 // serves their faults with the image's own frames, read-write, and fresh
-// zeroed frames elsewhere; as a task it prints and syncs. Both judge what
+// zeroed frames elsewhere; as a task it prints and syncs, and task 1 ends on
+// a breakpoint, which the pager only reports. Both judge what
 // they can see themselves, with the verdict lines of verdict.h (which needs
 // the C library this program does without).
 #include <q7/arch/arm/bootdesc.h>
@@ -78,7 +79,7 @@ void verdicts_done(const char *tag)
 }
 
 page_bitmap pmap;
-constexpr u32 TAG_DONE = 3;	// a task's last message: its tid in mr[1]
+constexpr u32 TAG_DONE = 4;	// a task's last message, its tid in mr[1]; past the system's tags
 
 void expect_refused(const char *what, int r)
 {
@@ -162,6 +163,11 @@ int pager()
 			print("bringup: synced");
 			continue;
 		}
+		if (tag == IPC_TAG_EXCEPTION) {
+			// Not stopped: the kernel holds the thread all the same.
+			print("bringup: exception, kind", read_mr(2), true);
+			continue;
+		}
 		if (tag == TAG_DONE) {
 			// Task 2 is stopped for good once it says it is done: it must
 			// never run again, and nothing can be sent to it.
@@ -202,10 +208,13 @@ void task()
 	write_mr(self_tid(), 1);
 	q7_ipc(0, TID_NONE, TAG_DONE);
 	// The pager stops task 2 for good on this message.
-	if (self_tid() == 2)
+	if (self_tid() == 2) {
 		print("FAIL bringup task: ran after it was stopped");
-	else
-		print("bringup task: ran after done");
+		return;
+	}
+	print("bringup task: ran after done");
+	asm volatile("bkpt #0");
+	print("FAIL bringup task: ran after its breakpoint");
 }
 
 } // namespace

@@ -32,7 +32,9 @@ void forge_fault()
 	write_mr(0x10000000, 3);
 	write_mr(77, 4);
 	write_mr(0, 5);
-	expect_refused("forged page fault", q7_ipc(0, TID_NONE, 0));
+	expect_refused("forged page fault", q7_ipc(0, TID_NONE, IPC_TAG_PAGE_FAULT));
+	// The same words as an exception record name thread 77 too.
+	expect_refused("forged exception", q7_ipc(0, TID_NONE, IPC_TAG_EXCEPTION));
 }
 
 void privileged_operations()

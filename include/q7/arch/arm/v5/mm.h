@@ -1,4 +1,4 @@
-// ARMv5 formats as the kernel reports them in a page fault.
+// ARMv5 formats as the kernel reports them in a page fault or an exception.
 #pragma once
 
 #include <q7/arch/arm/types.h>
@@ -28,3 +28,26 @@ struct __attribute__((packed)) fault_kdata {
 typedef fault_kdata fault_kdata_t;
 static_assert(sizeof(fault_kdata) == 20);
 static_assert(offsetof(fault_kdata, tid) == 12 && offsetof(fault_kdata, pte) == 16);
+
+// Kinds of exception the kernel reports in an exception message: every abort
+// that is not a translation or permission fault, and every undefined
+// instruction a task executes.
+#define EXCEPTION_ALIGNMENT		1	// fault status 0x1 or 0x3
+#define EXCEPTION_DEBUG			2	// 0x2: a breakpoint (bkpt) or other debug event
+#define EXCEPTION_EXTERNAL_ABORT	3	// the bus refused the access (0x4, 0x6, 0x8, 0xa, 0xc, 0xe)
+#define EXCEPTION_DOMAIN		4	// 0x9 or 0xb
+#define EXCEPTION_UNDEFINED		5	// an undefined instruction or coprocessor access
+#define EXCEPTION_UNKNOWN		6	// any other status
+
+// The exception message payload: message registers 1 to 5, in this order.
+struct __attribute__((packed)) exception_kdata {
+	u32 faulty_pc;	// 0x00: pc of the instruction that raised it
+	u32 kind;	// 0x04: EXCEPTION_*
+	u32 address;	// 0x08: the data address of a data abort, else the instruction's
+	s32 tid;	// 0x0c: the thread that raised it
+	u32 fsr;	// 0x10: raw fault status, 0 for undefined instructions
+};
+typedef exception_kdata exception_kdata_t;
+static_assert(sizeof(exception_kdata) == 20);
+static_assert(offsetof(exception_kdata, kind) == 4 && offsetof(exception_kdata, address) == 8 &&
+	      offsetof(exception_kdata, tid) == 12 && offsetof(exception_kdata, fsr) == 16);

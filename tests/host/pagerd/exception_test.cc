@@ -1,0 +1,115 @@
+// Exception messages on the twin: every kind stops its task after one line,
+// the task's pages and later messages are left alone, and the other task
+// goes on being served.
+#include "fixture.h"
+
+#include <q7lib/arch/message.h>
+#include <q7lib/arch/syscalls.h>
+
+using namespace pagerd_test;
+
+namespace {
+
+struct exception_case {
+	u32 kind;
+	const char *text;
+	u32 pc, address, fsr;
+};
+
+// Each kind as the board raises it; the address is far for data aborts and
+// the instruction's own for the rest. Kinds the kernel does not define
+// read as unknown.
+const exception_case CASES[] = {
+	{EXCEPTION_ALIGNMENT, "alignment fault", 0x10000064, 0x1fffffea, 0x1},
+	{EXCEPTION_DEBUG, "debug event", 0x1ffffff0, 0x1ffffff0, 0x2},
+	{EXCEPTION_EXTERNAL_ABORT, "external abort", 0x10000100, 0x10002000, 0x8},
+	{EXCEPTION_DOMAIN, "domain fault", 0x10000100, 0x10002000, 0xb},
+	{EXCEPTION_UNDEFINED, "undefined instruction", 0x10000078, 0x10000078, 0},
+	{EXCEPTION_UNKNOWN, "unknown exception", 0x10000100, 0x10000100, 0},
+	{0, "unknown exception", 0x10000100, 0x10000100, 0},
+	{0x12345, "unknown exception", 0x10000100, 0x10000100, 0},
+};
+
+struct exception_test : pager_test, ::testing::WithParamInterface<exception_case> {
+	void SetUp() override
+	{
+		pager_test::SetUp();
+		boot();
+	}
+};
+
+std::string exception_line(int tid, const exception_case &c)
+{
+	char line[128];
+	snprintf(line, sizeof line, "Exception, tid: %d, kind: %s, address: %x\n", tid, c.text, c.address);
+	return line;
+}
+
+TEST_P(exception_test, StopsTheTaskAfterOneLineAndServesTheNext)
+{
+	const exception_case &c = GetParam();
+	// Task 1 has written its stack page: an exception must leave it as it is.
+	ASSERT_TRUE(sim::write(1, 0x1ffffff0, 0x5a));
+	std::map<u32, u32> before = sim::ptes(1);
+	size_t calls = sim::calls().size();
+	mark();
+
+	sim::raise_exception(1, c.kind, c.pc, c.address, c.fsr);
+	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\nINITTASK: Handling fault from 1.\n" +
+				     exception_line(1, c)));
+	EXPECT_TRUE(sim::thread(1)->stopped);
+	EXPECT_EQ(find_task(1)->state, TASK_STOPPED);
+	// The receive and the stop alone: nothing mapped, unmapped or taken.
+	ASSERT_EQ(sim::calls().size(), calls + 2);
+	EXPECT_EQ(sim::calls().back().op, "thread_control");
+	EXPECT_EQ(sim::calls().back().args, (std::vector<u32>{THREAD_STOP, 1, 1}));
+	EXPECT_EQ(sim::ptes(1), before);
+	EXPECT_EQ(*sim::phys(frame(sim::pte(1, 0x1ffffff0)) + 0xff0), 0x5a);
+
+	// Later messages of the stopped task, of either kind, are ignored.
+	mark();
+	u32 fault[5] = {0x10000000, 0x100 | 0x7, 0x10000000, 1, 0};
+	sim::post(1, IPC_TAG_PAGE_FAULT, fault);
+	handle_faults();
+	u32 exc[5] = {c.pc, c.kind, c.address, 1, c.fsr};
+	sim::post(1, IPC_TAG_EXCEPTION, exc);
+	handle_faults();
+	const std::string ignored = "INITTASK: Initiating ipc.\nINITTASK: Handling fault from 1.\n"
+				    "INITTASK: Ignoring fault from stopped task 1.\n";
+	EXPECT_EQ(since_boot(), wire(ignored + ignored));
+	EXPECT_EQ(sim::calls().size(), calls + 4);
+	EXPECT_EQ(sim::ptes(1), before);
+
+	// The other task is still served.
+	EXPECT_TRUE(sim::fetch(2, 0x10000000));
+	EXPECT_FALSE(sim::thread(2)->stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, exception_test, ::testing::ValuesIn(CASES));
+
+struct exception_from_no_task : pager_test {};
+
+TEST_F(exception_from_no_task, IsReportedAndIgnored)
+{
+	boot();
+	// The kernel never names the pager or a thread it did not start; were
+	// it to, nothing is stopped and the pager goes on.
+	for (int tid : {0, 9, -1}) {
+		mark();
+		size_t calls = sim::calls().size();
+		u32 mr[5] = {0x10000000, EXCEPTION_DEBUG, 0x10000000, (u32)tid, 0x2};
+		sim::post(tid, IPC_TAG_EXCEPTION, mr);
+		handle_faults();
+		EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\nINITTASK: Handling fault from " +
+					     std::to_string(tid) + ".\nException from unknown task, tid: " +
+					     std::to_string(tid) + ", address: 10000000\n"))
+			<< tid;
+		EXPECT_EQ(sim::calls().size(), calls + 1) << tid;	// the receive alone
+	}
+	EXPECT_FALSE(sim::thread(1)->stopped);
+	EXPECT_FALSE(sim::thread(2)->stopped);
+	EXPECT_EQ(find_task(1)->state, TASK_RUNNING);
+	EXPECT_TRUE(sim::fetch(1, 0x10000000));
+}
+
+} // namespace
