@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 
 namespace sim {
@@ -50,8 +51,16 @@ struct board {
 	int next_tid = 1;
 	int current = 0;
 	void (*turn)() = nullptr;
+	std::function<void(int)> stop_hook;
 	int faults = 0;
 } B;
+
+// A space the pager may change: a thread that exists and is not stopped.
+bool live_space(int tid)
+{
+	auto t = B.threads.find(tid);
+	return t != B.threads.end() && !t->second.stopped;
+}
 
 bool mapped_fixed;
 
@@ -152,7 +161,7 @@ int twin_map(void *phys, void *virt, u32 npages, u32 flags, q7id_t tid)
 		void *r = mmap(virt, npages * sim::PAGE, prot, MAP_SHARED | MAP_FIXED, B.memfd, p);
 		return res(r == virt ? 0 : -12);
 	}
-	if (!B.threads.count(tid))
+	if (!live_space(tid))
 		return res(-22);
 	if ((u64)v + (u64)npages * sim::PAGE > 0x100000000ull)
 		return res(-22);
@@ -174,7 +183,7 @@ int twin_unmap(void *virt, u32 npages, q7id_t tid)
 		unreserve_back(v, npages * sim::PAGE);
 		return res(0);
 	}
-	if (!B.threads.count(tid))
+	if (!live_space(tid))
 		return res(-22);
 	for (u32 i = 0; i < npages; i++)
 		B.spaces[tid].pt.erase((v >> 12) + i);
@@ -235,10 +244,15 @@ int twin_thread_control(unsigned int action, task_ids *ids)
 		B.threads[ids->tid].running = true;
 		return res(0);
 	case THREAD_STOP:
-		if (!B.threads.count(ids->tid))
+		// As the board's kernel: a stopped thread is not stopped again.
+		if (!live_space(ids->tid))
 			return res(-22);
+		if (B.stop_hook)
+			B.stop_hook(ids->tid);
 		B.threads[ids->tid].running = false;
 		B.threads[ids->tid].stopped = true;
+		// The space goes with the thread: every mapping and the table.
+		B.spaces.erase(ids->tid);
 		return res(0);
 	}
 	return res(-22);
@@ -399,6 +413,8 @@ const thread_state *thread(int tid)
 
 int thread_count() { return (int)B.threads.size(); }
 void set_pager_turn(void (*turn)()) { B.turn = turn; }
+void set_stop_hook(std::function<void(int)> hook) { B.stop_hook = std::move(hook); }
+bool has_space(int tid) { return B.spaces.count(tid) != 0; }
 int faults_raised() { return B.faults; }
 
 namespace {

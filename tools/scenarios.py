@@ -29,19 +29,27 @@ but `about` optional; a check's description is the key it is filed under:
            tasks' lines after the last task started
   exactly  check: those lines are the `order` lines and no others
   follows  {check = [a, b]}: line a appears, and line b directly after each
-  refused  [{task, line, kind, no_vma, announce, never}]: the pager refuses
-           a fault of image `task` (its thread is its place in the boot)
-           with one `line` ("Illegal access", "No memory to serve fault"),
-           after "Hmm. No vma ..." if no_vma, and stops it; or, given the
-           exception's `kind`, stops it with one "Exception" line, and then
-           never hears of it again, since the kernel holds it. In this
-           order, and no other refusals. The task first prints one line
-           matching the regular expression `announce`, whose group `address`
-           is the address it is refused at, or whose groups `start` and
-           `pages` a range it is refused inside, and never prints `never`
+  refused  [{task, thread, name, line, kind, no_vma, address, announce,
+           never, waits}]: the pager refuses a fault of image `task` (thread
+           `thread`, by default the image's place in the boot; called `name`
+           in the checks, by default `task`) with one `line` ("Illegal
+           access", "No memory to serve fault"), after "Hmm. No vma ..." if
+           no_vma; or, given the exception's `kind`, with one "Exception"
+           line, after which it never hears of the task again, since the
+           kernel holds it. In this order, and no other refusals. It stops
+           the task and says so once, with the pages it gave back. The task
+           first prints one line matching the regular expression `announce`;
+           it is refused at `address`, or at the address of the announce
+           line's group `address`, or inside the range of its groups `start`
+           and `pages` (and gives back at least the pages it touched). It
+           never prints `never`. With waits = {thread, line}: the task
+           prints `line` and its announce line only after the pager stopped
+           that thread
   bad_first  the refused tasks are threads 1, 2, ...: another task is
            served after each is stopped, and every sync comes after the
            last refusal
+  all_back the pager has as many free pages after the last stop as after
+           any stop before
 """
 import os
 import sys
@@ -51,8 +59,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDER = os.path.join(ROOT, 'tests', 'target')
 
 KEYS = {'about', 'pager', 'memory', 'syncs', 'wait', 'judges', 'never', 'count', 'order',
-        'exactly', 'follows', 'refused', 'bad_first'}
-REFUSED_KEYS = {'task', 'line', 'kind', 'no_vma', 'announce', 'never'}
+        'exactly', 'follows', 'refused', 'bad_first', 'all_back'}
+REFUSED_KEYS = {'task', 'thread', 'name', 'line', 'kind', 'no_vma', 'address', 'announce', 'never', 'waits'}
 PAGERS = {'pagerd', 'bringup'}
 
 

@@ -1,7 +1,8 @@
 // Page tables. Every space shares the kernel's part: RAM identity-mapped for
 // the kernel alone, the device window, the user UART page and the kip page.
 // The rest of a space is small pages in coarse tables, taken from a small
-// static pool and then from the memory the pager grants.
+// static pool and then from the memory the pager grants. A space taken down
+// gives its first-level table and every coarse table back for later use.
 #include <kernel/arch.h>
 #include <kernel/mm.h>
 
@@ -16,7 +17,7 @@ constexpr u32 UART_SECTION = USER_UART_VA >> SECTION_SHIFT;
 constexpr u32 KIP_SECTION = 0xff000000u >> SECTION_SHIFT;
 
 alignas(16384) u32 l1_pool[MAX_SPACES][L1_ENTRIES];
-u32 l1_used;
+bool l1_in_use[MAX_SPACES];
 
 // Shared second-level tables of the kernel's part.
 alignas(1024) u32 l2_uart[L2_ENTRIES];
@@ -24,7 +25,13 @@ alignas(1024) u32 l2_kip[L2_ENTRIES];
 
 alignas(1024) u32 l2_static[STATIC_L2_TABLES][L2_ENTRIES];
 u32 l2_static_used;
-u32 *l2_free;	// granted tables, linked through their first word
+u32 *l2_free;	// tables given back and granted, linked through their first word
+
+void free_l2(u32 *t)
+{
+	t[0] = (u32)l2_free;
+	l2_free = t;
+}
 
 struct grant {
 	u32 start, end;	// physical byte range
@@ -83,7 +90,9 @@ bool overlaps_granted(u64 start, u64 end)
 // Granted frames become page tables: no task may keep a mapping of them.
 void drop_user_mappings(u32 start, u32 end)
 {
-	for (u32 sp = 0; sp < l1_used; sp++) {
+	for (u32 sp = 0; sp < MAX_SPACES; sp++) {
+		if (!l1_in_use[sp])
+			continue;
 		space s = {l1_pool[sp]};
 		for (u32 idx = 0; idx < L1_ENTRIES; idx++) {
 			u32 *l2 = user_l2(&s, idx << SECTION_SHIFT);
@@ -139,13 +148,32 @@ void mm_init(u32 kip_phys)
 
 bool space_create(space *s)
 {
-	if (l1_used == MAX_SPACES)
+	u32 sp = 0;
+	while (sp < MAX_SPACES && l1_in_use[sp])
+		sp++;
+	if (sp == MAX_SPACES)
 		return false;
-	s->l1 = l1_pool[l1_used++];
+	l1_in_use[sp] = true;
+	s->l1 = l1_pool[sp];
 	for (u32 i = 0; i < L1_ENTRIES; i++)
 		s->l1[i] = 0;
 	set_kernel_entries(s->l1);
 	return true;
+}
+
+void space_destroy(space *s)
+{
+	if (!s->l1)
+		return;
+	// Every coarse table of the user's part: the kernel's sections and its
+	// shared UART and kip tables stay.
+	for (u32 idx = 0; idx < L1_ENTRIES; idx++)
+		if (u32 *l2 = user_l2(s, idx << SECTION_SHIFT))
+			free_l2(l2);
+	l1_in_use[(u32)(s->l1 - l1_pool[0]) / L1_ENTRIES] = false;
+	s->l1 = nullptr;
+	// The walker may still hold entries of the old tables in its TLB.
+	cp15::flush_all();
 }
 
 void space_activate(const space *s)
@@ -246,11 +274,8 @@ int mm_grant(u32 pfn, u32 npages)
 		// user UART page where frame 0x500 would be.
 		if (pa == USER_UART_VA)
 			continue;
-		for (u32 t = 0; t < PAGE_SIZE / L2_SIZE; t++) {
-			u32 *table = (u32 *)(pa + t * L2_SIZE);
-			table[0] = (u32)l2_free;
-			l2_free = table;
-		}
+		for (u32 t = 0; t < PAGE_SIZE / L2_SIZE; t++)
+			free_l2((u32 *)(pa + t * L2_SIZE));
 	}
 	cp15::flush_all();
 	return 0;

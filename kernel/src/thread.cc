@@ -95,12 +95,11 @@ void fail(thread *t, int err)
 void release_waiters(thread *t)
 {
 	for (thread &s : list_entries(&t->senders, &thread::send_link)) {
-		list_del(&s.send_link);
 		if (s.fault_pending) {
 			// Its fault can never be served now.
-			s.state = T_STOPPED;
-			release_waiters(&s);
+			thread_stop(&s);
 		} else {
+			list_del(&s.send_link);
 			fail(&s, E_INVAL);
 		}
 	}
@@ -136,12 +135,23 @@ thread *thread_create()
 	return t;
 }
 
+// Thread ids are never handed out again: a stale id names a stopped thread,
+// never another task's space.
 void thread_stop(thread *t)
 {
 	if (t->state == T_SENDING)
 		list_del(&t->send_link);
 	t->state = T_STOPPED;
 	release_waiters(t);
+	// The space goes with the thread; its frames are the pager's to reuse.
+	// A thread stopped on its own fault still has its space in the MMU,
+	// which must not walk tables given back, so the pager's takes over
+	// until the next switch.
+	if (t->tid == PAGER_TID)
+		return;
+	if (t == current)
+		space_activate(&threads[PAGER_TID].as);
+	space_destroy(&t->as);
 }
 
 void ipc(thread *t, s32 to, s32 from)

@@ -54,6 +54,9 @@ struct space {
 void mm_init(u32 kip_phys);
 // Makes `s` a fresh space holding only the kernel's part; false when no table is left.
 bool space_create(space *s);
+// Takes the space down: its mappings go, its tables return to the pools for
+// later spaces, and s->l1 becomes null. Must not be the active space.
+void space_destroy(space *s);
 // Loads the space into the MMU (turning it on the first time).
 void space_activate(const space *s);
 

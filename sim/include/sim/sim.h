@@ -8,6 +8,7 @@
 #include <q7/generic/physmem.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -80,6 +81,12 @@ int thread_count();
 
 // The pager's one turn (handle_faults), run after a fault message is posted.
 void set_pager_turn(void (*turn)());
+// Called with the thread's id when THREAD_STOP is about to stop it, while
+// its space still stands: what a test sees there is the pager's state
+// before it gives anything back. Reset clears it.
+void set_stop_hook(std::function<void(int)> hook);
+// Whether the thread still has a space; THREAD_STOP takes it away.
+bool has_space(int tid);
 
 // Scripted task accesses. A missing permission raises the fault message the
 // board would send and runs one pager turn; the access is retried, at most

@@ -32,9 +32,10 @@ struct tcb {
 	list_head vm_area_list;		// 0x4c: regions, newest first
 	vm_file *swap_file;		// 0x54: backs anonymous regions and private copies
 	u32 state;			// 0x58: TASK_RUNNING or TASK_STOPPED
+	u32 zero_pages;			// 0x5c: its pages that show the zero page
 };
 static_assert(offsetof(tcb, vm_area_list) == 0x4c);
-static_assert(sizeof(tcb) == 0x5c);
+static_assert(sizeof(tcb) == 0x60);
 
 struct initdata;
 
@@ -48,8 +49,12 @@ int init_pm(struct initdata *initdata);
 int create_init_tcbs(struct initdata *initdata);
 int start_init_tasks(struct initdata *initdata);
 tcb *find_task(int tid);
-// Stops a task whose fault the pager will not serve and marks its record.
+// Stops a task whose fault the pager will not serve, marks its record and
+// gives back everything the task alone held; the record itself stays, so
+// that a late message of the task is known and ignored.
 void stop_task(tcb *task);
+// Free pages of the page allocator.
+int free_page_count(void);
 
 // An exception a task took (src/fault): reported, and the task stopped.
 void exception_handler(struct exception_kdata *exc);

@@ -53,7 +53,7 @@ struct page {
 	u32 virt;		// 0x0c: task address of the last mapping, 0 once replaced
 			// (the record's "virtual": a keyword in C++)
 	vm_file *owner;		// 0x10: the object whose page the frame holds
-	u32 flags;		// 0x14: reserved
+	int holder;		// 0x14: tid of the task the frame was handed to
 	u32 f_offset;		// 0x18: page offset within owner
 };
 static_assert(sizeof(page) == 28);

@@ -66,6 +66,7 @@ static int refusal(const char *what, const fault_data *fault)
 static int cache_page(page *p, vm_file *owner, u32 f_offset, const fault_data *fault)
 {
 	p->owner = owner;
+	p->holder = fault->task->tid;
 	p->f_offset = f_offset;
 	p->count++;
 	p->virt = page_address(fault);
@@ -273,6 +274,7 @@ int do_anon_page(fault_data *fault)
 	// Nothing is mapped: the task reads zeros until it first writes.
 	if (fault->reason & VM_READ) {
 		map_into_task(get_zero_page(), fault, MAP_USR_RO);
+		fault->task->zero_pages++;
 		return 0;
 	}
 
@@ -293,6 +295,7 @@ int do_anon_page(fault_data *fault)
 	// The zero-page mapping just replaced gives its reference back, so the
 	// count says how many task pages show the zero page.
 	put_zero_page();
+	fault->task->zero_pages--;
 	if (cache_page(p, fault->vma->owner, object_page(fault, fault->vma), fault))
 		BUG();
 	return 0;

@@ -4,6 +4,7 @@
 #include <task.h>
 
 #include <kmalloc/kmalloc.h>
+#include <mm/alloc_page.h>
 #include <q7/lib/bug.h>
 #include <q7lib/arch/syscalls.h>
 #include <q7lib/arch/utcb.h>
@@ -111,9 +112,77 @@ tcb *find_task(int tid)
 	return nullptr;
 }
 
+int free_page_count(void)
+{
+	int n = 0;
+	for (page_area &a : list_entries(&allocator.page_area_list, &page_area::list))
+		if (!a.used)
+			n += (int)a.numpages;
+	return n;
+}
+
+// Every frame of file's page cache that was handed to task tid goes back to
+// the allocator. Each fault reads or copies into a fresh frame for the
+// faulting task alone, so such a frame is held by that task only: by its
+// one mapping (count 0), or by none once a private copy replaced that
+// mapping (count -1). The one frame tasks share, the zero page, is in no
+// page cache.
+static void give_back_frames(vm_file *file, int tid)
+{
+	for (page &p : list_entries(&file->page_cache_list, &page::list)) {
+		if (p.holder != tid)
+			continue;
+		if (p.count > 0)
+			BUG();
+		list_del(&p.list);
+		INIT_LIST_HEAD(&p.list);
+		p.count = -1;
+		p.virt = 0;
+		p.owner = nullptr;
+		p.f_offset = 0;
+		p.holder = 0;
+		if (free_page((void *)(unsigned long)((u32)(&p - page_array) << PAGE_SHIFT)) < 0)
+			BUG();
+	}
+}
+
+// The task's frames, its zero-page references, its region and shadow
+// records and its swap file. The kernel has already taken its address
+// space down, so no mapping of a frame given back here survives.
+static void give_back(tcb *task)
+{
+	for (vm_area &vma : list_entries(&task->vm_area_list, &vm_area::list)) {
+		// Anonymous regions and shadows are the swap file's, given back below.
+		if (vma.owner != task->swap_file)
+			give_back_frames(vma.owner, task->tid);
+		for (vm_area &shadow : list_entries(&vma.shadow_list, &vm_area::shadow_list)) {
+			list_del(&shadow.shadow_list);
+			kfree(&shadow);
+		}
+		list_del(&vma.list);
+		kfree(&vma);
+	}
+	give_back_frames(task->swap_file, task->tid);
+	kfree(task->swap_file);
+	task->swap_file = nullptr;
+	for (; task->zero_pages; task->zero_pages--)
+		put_zero_page();
+}
+
 void stop_task(tcb *task)
 {
 	task_ids ids = {task->tid, task->spid};
-	q7_thread_control(THREAD_STOP, &ids);
+	int err = q7_thread_control(THREAD_STOP, &ids);
 	task->state = TASK_STOPPED;
+	// Without the kernel's stop the task may still run in a space that maps
+	// its frames: handing them to another task would share them.
+	if (err < 0) {
+		printf("INITTASK: Task %d not stopped (%d), its pages kept.\n", task->tid, err);
+		return;
+	}
+	int before = free_page_count();
+	give_back(task);
+	int after = free_page_count();
+	printf("INITTASK: Task %d stopped, %d pages given back, %d free.\n", task->tid, after - before,
+	       after);
 }

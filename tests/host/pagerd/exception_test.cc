@@ -51,20 +51,35 @@ TEST_P(exception_test, StopsTheTaskAfterOneLineAndServesTheNext)
 	// Task 1 has written its stack page: an exception must leave it as it is.
 	ASSERT_TRUE(sim::write(1, 0x1ffffff0, 0x5a));
 	std::map<u32, u32> before = sim::ptes(1);
+	u32 stack = frame(sim::pte(1, 0x1ffffff0));
 	size_t calls = sim::calls().size();
+	stop_seen stop;
+	u8 at_stop = 0;
+	sim::set_stop_hook([&](int t) {
+		stop.tid = t;
+		stop.ptes = sim::ptes(t);
+		stop.free_pages = free_page_count();
+		at_stop = *sim::phys(stack + 0xff0);
+	});
 	mark();
 
 	sim::raise_exception(1, c.kind, c.pc, c.address, c.fsr);
 	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\nINITTASK: Handling fault from 1.\n" +
-				     exception_line(1, c)));
+				     exception_line(1, c) + stop_line(1, 1)));
 	EXPECT_TRUE(sim::thread(1)->stopped);
 	EXPECT_EQ(find_task(1)->state, TASK_STOPPED);
-	// The receive and the stop alone: nothing mapped, unmapped or taken.
-	ASSERT_EQ(sim::calls().size(), calls + 2);
-	EXPECT_EQ(sim::calls().back().op, "thread_control");
-	EXPECT_EQ(sim::calls().back().args, (std::vector<u32>{THREAD_STOP, 1, 1}));
-	EXPECT_EQ(sim::ptes(1), before);
-	EXPECT_EQ(*sim::phys(frame(sim::pte(1, 0x1ffffff0)) + 0xff0), 0x5a);
+	// The receive and the stop: nothing mapped or taken before it, the
+	// task's space as it was until then. Then its stack frame came back.
+	ASSERT_GE(sim::calls().size(), calls + 2);
+	EXPECT_EQ(sim::calls()[calls + 1].op, "thread_control");
+	EXPECT_EQ(sim::calls()[calls + 1].args, (std::vector<u32>{THREAD_STOP, 1, 1}));
+	for (size_t i = calls + 2; i < sim::calls().size(); i++)
+		EXPECT_TRUE(sim::calls()[i].op == "unmap" && sim::calls()[i].args[2] == 0) << sim::calls()[i].op;
+	EXPECT_EQ(stop.ptes, before);
+	EXPECT_EQ(at_stop, 0x5a);
+	EXPECT_TRUE(sim::ptes(1).empty());
+	EXPECT_EQ(record_of(stack)->count, -1);
+	calls = sim::calls().size();
 
 	// Later messages of the stopped task, of either kind, are ignored.
 	mark();
@@ -77,8 +92,8 @@ TEST_P(exception_test, StopsTheTaskAfterOneLineAndServesTheNext)
 	const std::string ignored = "INITTASK: Initiating ipc.\nINITTASK: Handling fault from 1.\n"
 				    "INITTASK: Ignoring fault from stopped task 1.\n";
 	EXPECT_EQ(since_boot(), wire(ignored + ignored));
-	EXPECT_EQ(sim::calls().size(), calls + 4);
-	EXPECT_EQ(sim::ptes(1), before);
+	EXPECT_EQ(sim::calls().size(), calls + 2);	// the two receives
+	EXPECT_TRUE(sim::ptes(1).empty());
 
 	// The other task is still served.
 	EXPECT_TRUE(sim::fetch(2, 0x10000000));

@@ -307,7 +307,7 @@ TEST_F(fault_test, FaultOutsideEveryRegionStopsOnlyThatTask)
 	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
 				     "INITTASK: Handling fault from 1.\n"
 				     "Hmm. No vma for faulty region. Bad things will happen.\n"
-				     "Illegal access, tid: 1, address: 30000000\n"));
+				     "Illegal access, tid: 1, address: 30000000\n" + stop_line(1, 0)));
 	EXPECT_EQ(sim::pte(1, 0x30000000), 0u);
 	EXPECT_TRUE(sim::thread(1)->stopped);
 	EXPECT_EQ(find_task(1)->state, TASK_STOPPED);
@@ -332,15 +332,19 @@ TEST_F(fault_test, WriteToARegionWithoutWriteIsIllegal)
 {
 	ASSERT_EQ(do_mmap(nullptr, 0, find_task(1), 0x40000000, VM_READ | VMA_ANON, 1), 0);
 	mark();
+	u32 seen = 0;
+	sim::set_stop_hook([&](int) { seen = sim::pte(1, 0x40000000); });
 	EXPECT_FALSE(sim::write(1, 0x40000010, 1));
 	EXPECT_EQ(sim::faults_raised(), 2);	// served as a read, then refused
 	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
 				     "INITTASK: Handling fault from 1.\n"
 				     "INITTASK: Initiating ipc.\n"
 				     "INITTASK: Handling fault from 1.\n"
-				     "Illegal access, tid: 1, address: 40000010\n"));
-	EXPECT_EQ(ap(sim::pte(1, 0x40000000)), 0xaa0u);
+				     "Illegal access, tid: 1, address: 40000010\n" + stop_line(1, 0)));
+	EXPECT_EQ(ap(seen), 0xaa0u);	// the read's zero page, until the stop
 	EXPECT_TRUE(sim::thread(1)->stopped);
+	EXPECT_EQ(sim::pte(1, 0x40000000), 0u);
+	EXPECT_EQ(record_of(frame(seen))->count, 0);
 }
 
 TEST_F(fault_test, RegionsWithNoAccessOrExecReasonsAreRefused)
@@ -351,14 +355,14 @@ TEST_F(fault_test, RegionsWithNoAccessOrExecReasonsAreRefused)
 	fault_kdata k = {0, 0x7, 0x40000000, 1, 0};
 	fault_data f = {&k, VM_READ, 0x40000000, find_vma(0x40000000, &t->vm_area_list), t};
 	do_page_fault(&f);
-	EXPECT_EQ(since_boot(), wire("Illegal access, tid: 1, address: 40000000\n"));
+	EXPECT_EQ(since_boot(), wire("Illegal access, tid: 1, address: 40000000\n" + stop_line(1, 0)));
 
 	// No classification reports an execute; were one to come, it is refused.
 	mark();
 	tcb *t2 = find_task(2);
 	fault_data x = {&k, VM_EXEC, 0x10000000, find_vma(0x10000000, &t2->vm_area_list), t2};
 	do_page_fault(&x);
-	EXPECT_EQ(since_boot(), wire("Exec faults unsupported yet.\n"));
+	EXPECT_EQ(since_boot(), wire("Exec faults unsupported yet.\n" + stop_line(2, 0)));
 	EXPECT_EQ(sim::pte(1, 0x40000000), 0u);
 	EXPECT_EQ(sim::pte(2, 0x10000000), 0u);
 	EXPECT_TRUE(sim::thread(1)->stopped);
@@ -440,13 +444,20 @@ TEST_F(fault_test, FaultsNoMappingCanMendStopOnlyThatTask)
 		c.before();
 		u32 address = (c.fsr & FSR_PREFETCH) ? c.pc : c.far;
 		u32 pte = c.pte == CURRENT ? sim::pte(1, address) : c.pte;
-		space_view was = view(1);
+		space_view was = view(1), at_stop;
+		// Nothing changed up to the stop; what came back is in its line.
+		stop_seen stop;
+		sim::set_stop_hook([&](int) {
+			at_stop = view(1);
+			stop.tid = 1;
+			stop.free_pages = free_page_count();
+		});
 		mark();
 
 		post_fault(1, c.pc, c.fsr, c.far, pte);
 		handle_faults();
-		EXPECT_EQ(since_boot(), served(1) + wire(std::string(c.line) + "\n"));
-		EXPECT_TRUE(view(1) == was);
+		EXPECT_EQ(since_boot(), served(1) + wire(std::string(c.line) + "\n" + stop.line()));
+		EXPECT_TRUE(at_stop == was);
 		EXPECT_TRUE(sim::thread(1)->stopped);
 		EXPECT_EQ(find_task(1)->state, TASK_STOPPED);
 
@@ -480,6 +491,8 @@ TEST_F(fault_test, FaultNamingNoTaskIsDropped)
 TEST_F(fault_test, SameFaultServedThreeTimesInARowStopsTheTask)
 {
 	size_t maps = sim::calls_named("map").size();
+	stop_seen stop;
+	stop.watch();
 	sim::fail_call("map", 0, -12, 3);
 	u8 v;
 	EXPECT_FALSE(sim::read(1, 0x1ffff010, &v, 2));
@@ -488,7 +501,7 @@ TEST_F(fault_test, SameFaultServedThreeTimesInARowStopsTheTask)
 	EXPECT_EQ(sim::faults_raised(), 4);
 	EXPECT_EQ(sim::calls_named("map").size(), maps + 3);	// the fourth is not served
 	EXPECT_EQ(since_boot(), served(1) + served(1) + served(1) + served(1) +
-					wire("No progress on fault, tid: 1, address: 1ffff7f0\n"));
+					wire("No progress on fault, tid: 1, address: 1ffff7f0\n" + stop.line()));
 	EXPECT_TRUE(sim::thread(1)->stopped);
 
 	mark();
@@ -569,24 +582,37 @@ TEST_F(out_of_memory_test, FaultWithoutAFrameStopsOnlyThatTask)
 	EXPECT_FALSE(sim::fetch(2, 0x10000000));
 	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
 				     "INITTASK: Handling fault from 2.\n"
-				     "No memory to serve fault, tid: 2, address: 10000000\n"));
+				     "No memory to serve fault, tid: 2, address: 10000000\n" +
+				     stop_line(2, 0)));
 	EXPECT_EQ(sim::pte(2, 0x10000000), 0u);
 	EXPECT_TRUE(sim::thread(2)->stopped);
 	EXPECT_TRUE(list_empty(&::initdata.memfile[2].page_cache_list));
 
 	// Task 1's zero-page read needs no frame and is still served; its store
-	// is refused without giving up the zero page it shows.
+	// is refused without giving up the zero page it shows, until the stop
+	// gives back that reference and the stack frame.
 	u8 v = 1;
 	ASSERT_TRUE(sim::read(1, 0xfe000010, &v));
 	EXPECT_EQ(v, 0);
 	u32 zp = frame(sim::pte(1, 0xfe000010));
 	EXPECT_EQ(record_of(zp)->count, 1);
+	u32 seen = 0;
+	int count_seen = 0;
+	sim::set_stop_hook([&](int) {
+		seen = frame(sim::pte(1, 0xfe000010));
+		count_seen = record_of(zp)->count;
+	});
+	mark();
 	EXPECT_FALSE(sim::write(1, 0xfe000010, 1));
-	EXPECT_EQ(frame(sim::pte(1, 0xfe000010)), zp);
-	EXPECT_EQ(record_of(zp)->count, 1);
-	EXPECT_NE(sim::console().find(wire("No memory to serve fault, tid: 1, address: fe000010\n")),
-		  std::string::npos);
+	EXPECT_EQ(seen, zp);
+	EXPECT_EQ(count_seen, 1);
+	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
+				     "INITTASK: Handling fault from 1.\n"
+				     "No memory to serve fault, tid: 1, address: fe000010\n" +
+				     stop_line(1, 1)));
 	EXPECT_TRUE(sim::thread(1)->stopped);
+	EXPECT_EQ(record_of(zp)->count, 0);
+	EXPECT_EQ(free_page_count(), 1);
 }
 
 TEST_F(out_of_memory_test, CopyWithoutAShadowRecordKeepsNothing)
@@ -599,17 +625,25 @@ TEST_F(out_of_memory_test, CopyWithoutAShadowRecordKeepsNothing)
 	u32 old = frame(sim::pte(1, 21 << 12));
 	fill_heap();
 
+	// What the refusal left, seen when the pager stops the task and before
+	// it gives anything back.
+	bool stopped = false;
+	sim::set_stop_hook([&](int) {
+		stopped = true;
+		EXPECT_TRUE(list_empty(&vma->shadow_list));
+		EXPECT_EQ(sim::pte(1, 21 << 12), old | 0xaa2);
+		EXPECT_EQ(record_of(old)->count, 0);
+		EXPECT_EQ(record_of(old)->virt, 21u << 12);
+		EXPECT_TRUE(list_empty(&t->swap_file->page_cache_list));
+		// The frame taken for the copy went back to the allocator.
+		EXPECT_EQ(free_page_count(), 1);
+	});
 	EXPECT_FALSE(sim::write(1, 21 << 12, 1));
+	EXPECT_TRUE(stopped);
 	EXPECT_NE(sim::console().find(wire("No memory to serve fault, tid: 1, address: 15000\n")),
 		  std::string::npos);
-	EXPECT_TRUE(list_empty(&vma->shadow_list));
-	EXPECT_EQ(sim::pte(1, 21 << 12), old | 0xaa2);
-	EXPECT_EQ(record_of(old)->count, 0);
-	EXPECT_EQ(record_of(old)->virt, 21u << 12);
-	EXPECT_TRUE(list_empty(&t->swap_file->page_cache_list));
-	// The frame taken for the copy went back to the allocator.
-	EXPECT_NE(alloc_page(1), nullptr);
-	EXPECT_EQ(alloc_page(1), nullptr);
+	EXPECT_EQ(record_of(old)->count, -1);
+	EXPECT_TRUE(list_empty(&record_of(old)->list));
 }
 
 } // namespace

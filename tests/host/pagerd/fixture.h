@@ -14,6 +14,7 @@
 #include <sim/sim.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,32 @@ inline void fill_heap()
 		ASSERT_NE(kmalloc((int)largest->size), nullptr);
 	}
 }
+
+// The pager's line for a task it stopped, as it must read now.
+inline std::string stop_line(int tid, int given)
+{
+	return "INITTASK: Task " + std::to_string(tid) + " stopped, " + std::to_string(given) +
+	       " pages given back, " + std::to_string(free_page_count()) + " free.\n";
+}
+
+// What the twin's kernel saw when the pager asked it to stop a task: the
+// task's space, still standing, and the free pages before any came back.
+struct stop_seen {
+	int tid = -1;
+	std::map<u32, u32> ptes;
+	int free_pages = 0;
+
+	void watch()
+	{
+		sim::set_stop_hook([this](int t) {
+			tid = t;
+			ptes = sim::ptes(t);
+			free_pages = free_page_count();
+		});
+	}
+	// The line for that stop: what came back since.
+	std::string line() const { return stop_line(tid, free_page_count() - free_pages); }
+};
 
 // s as a POSIX extended regular expression matching s itself.
 inline std::string re(const std::string &s)

@@ -4,7 +4,10 @@
 // around them. A model says, fault by fault, what each task must see and
 // what the pager must have recorded; the whole model is compared after every
 // fault. Some seeds give the allocator only a few frames, so that faults run
-// out of memory.
+// out of memory. Tasks are stopped at random points too, by a refused fault
+// or by the pager's stop alone; a stop must give back to the page allocator
+// and the heap everything the task alone held, to the page, while the
+// frames other tasks hold stay theirs.
 //
 // Longer runs: Q7_FUZZ_COUNT=N sets the faults per seed, Q7_FUZZ_SEED=N runs
 // one seed; a failure names its seed, e.g.
@@ -18,8 +21,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <random>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
@@ -58,6 +63,7 @@ struct task_model {
 	tcb *rec;
 	bool stopped = false;
 	u32 swap_pages = 0;
+	std::set<u32> orphans;	// its frames a private copy replaced: cached, mapped nowhere
 	std::vector<region_model> regions;
 	std::unordered_map<u32, page_model> pages;
 
@@ -77,7 +83,18 @@ struct task_model {
 
 struct stats {
 	long faults = 0, accesses = 0, illegal = 0, no_memory = 0, copies = 0, epochs = 0;
-	long ignored = 0;
+	long ignored = 0, stops = 0, given_back = 0;
+};
+
+// What the stop of a task found while its space still stood, before the
+// pager gave anything back.
+struct stop_view {
+	bool seen = false;
+	int tid = 0;
+	std::set<u32> frames;	// the frames its space mapped, the zero page aside
+	int zero_pages = 0;
+	int free_pages = 0;
+	std::string err;	// what a check made at that point found
 };
 
 // What must not change when a fault is refused for want of memory.
@@ -108,7 +125,8 @@ struct world {
 	std::vector<task_model> tasks;
 	std::map<u32, u32> startup_blocks;	// frames start-up holds for good
 	double hostility = 0;	// chance that an access meant to be illegal is kept
-	int copies = 0;		// frames left in a page cache by a private copy
+	int copies = 0;		// frames left in a page cache by a private copy, of running tasks
+	stop_view stop;		// filled by the twin's stop hook
 	std::deque<std::string> trail;
 
 	world(u32 seed, bool exhaust, stats &st) : rng(seed), exhaust(exhaust), st(st) {}
@@ -186,6 +204,8 @@ struct world {
 		poison_free_frames(512);
 		tasks.clear();
 		copies = 0;
+		stop = {};
+		sim::set_stop_hook([this](int tid) { stop_seen(tid); });
 		for (int k = 1; k <= ntasks; k++) {
 			task_model t;
 			t.tid = k;
@@ -203,8 +223,14 @@ struct world {
 		for (auto &t : tasks)
 			if (std::string err = map_extra_regions(t); !err.empty())
 				return err;
-		if (exhaust && chance(30))
+		filler.clear();
+		if (exhaust && chance(30)) {
 			fill_heap();	// so that a private copy's shadow record needs a frame too
+			std::map<u32, u32> held = heap_records();
+			for (km_area &a : list_entries(&km_area_start, &km_area::list))
+				if (a.used && !held.count(a.vaddr))
+					filler[a.vaddr] = a.size;
+		}
 		const u32 levels[] = {2, 10, 50, 200};	// per mille
 		hostility = levels[below(4)] / 1000.0;
 		return check_regions();
@@ -353,7 +379,8 @@ struct world {
 		for (int i = 1; i < (int)layout.size(); i++)
 			f.push_back(file_of(i));
 		for (auto &t : tasks)
-			f.push_back(t.rec->swap_file);
+			if (!t.stopped)
+				f.push_back(t.rec->swap_file);
 		return f;
 	}
 
@@ -400,6 +427,9 @@ struct world {
 		std::unordered_set<u32> mapped;
 		for (auto &t : tasks) {
 			std::string who = "task " + std::to_string(t.tid) + ": ";
+			if (t.stopped && (sim::has_space(t.tid) || !list_empty(&t.rec->vm_area_list) ||
+					  t.rec->swap_file || t.rec->zero_pages))
+				return who + "stopped, but its space, regions, swap file or zero pages remain";
 			auto pt = sim::ptes(t.tid);
 			if (pt.size() != t.pages.size())
 				return who + std::to_string(pt.size()) + " pages mapped, the model has " +
@@ -460,9 +490,112 @@ struct world {
 		for (auto &[a, n] : validate::heap_groups())
 			blocks[a] = n;
 		err = validate::page_allocator(membank[0].free, membank[0].end, &blocks);
-		if (err.empty())
-			err = validate::heap();
+		if (err.empty()) {
+			std::map<u32, u32> held = heap_records();
+			err = validate::heap(&held);
+		}
 		return err.empty() ? "" : "allocator: " + err;
+	}
+
+	static u32 addr(const void *p) { return (u32)(uintptr_t)p; }
+
+	// Every record the pager must hold in its heap: the boot files, a tcb
+	// per task, and a running task's swap file, regions and shadows.
+	std::map<u32, u32> filler;	// the heap the test itself filled
+
+	std::map<u32, u32> heap_records()
+	{
+		std::map<u32, u32> held = filler;
+		held[addr(::initdata.memfile)] = (u32)(layout.size() * sizeof(vm_file));
+		for (auto &t : tasks) {
+			held[addr(t.rec)] = sizeof(tcb);
+			if (t.stopped)
+				continue;
+			held[addr(t.rec->swap_file)] = sizeof(vm_file);
+			for (vm_area &v : list_entries(&t.rec->vm_area_list, &vm_area::list)) {
+				held[addr(&v)] = sizeof(vm_area);
+				for (vm_area &sh : list_entries(&v.shadow_list, &vm_area::shadow_list))
+					held[addr(&sh)] = sizeof(vm_area);
+			}
+		}
+		return held;
+	}
+
+	// ---- stops ----
+
+	// The twin's hook: the task's space and the pager's records as they
+	// are when the pager asks the kernel to stop it.
+	void stop_seen(int tid)
+	{
+		stop = {};
+		stop.seen = true;
+		stop.tid = tid;
+		u32 zp = zero_page_address();
+		for (auto &[vp, d] : sim::ptes(tid)) {
+			if (frame(d) == zp)
+				stop.zero_pages++;
+			else
+				stop.frames.insert(frame(d));
+		}
+		stop.free_pages = free_page_count();
+		if (refusal_check)
+			stop.err = refusal_check();
+	}
+	std::function<std::string()> refusal_check;
+
+	// After the pager stopped task t: its line, and everything it alone held
+	// back where it belongs. Brings the model up to date.
+	std::string stopped(task_model &t, const std::string &out, size_t line_at)
+	{
+		std::string who = "stop of task " + std::to_string(t.tid) + ": ";
+		if (!stop.seen || stop.tid != t.tid)
+			return who + "the kernel was not asked to stop it";
+		if (!stop.err.empty())
+			return who + stop.err;
+		int now = free_page_count(), given = now - stop.free_pages;
+		std::string want = wire("INITTASK: Task " + std::to_string(t.tid) + " stopped, " +
+					std::to_string(given) + " pages given back, " + std::to_string(now) +
+					" free.\n");
+		if (out.compare(line_at, std::string::npos, want) != 0)
+			return who + "console \"" + out.substr(line_at) + "\", not \"" + want + "\"";
+		std::set<u32> held = stop.frames;
+		held.insert(t.orphans.begin(), t.orphans.end());
+		if (given < (int)held.size())
+			return who + std::to_string(given) + " pages given back, it held " +
+			       std::to_string(held.size());
+		for (u32 f : held) {
+			page *rec = record_of(f);
+			bool in_free_area = false;
+			for (auto &a : validate::page_areas())
+				in_free_area |= !a.used && a.pfn <= f >> PAGE_SHIFT && f >> PAGE_SHIFT < a.pfn + a.numpages;
+			if (!in_free_area || rec->count != -1 || !list_empty(&rec->list))
+				return who + "its frame " + hex(f) + " was not given back";
+		}
+		u32 zero_model = 0;
+		for (auto &[vp, p] : t.pages)
+			zero_model += p.zero;
+		if (stop.zero_pages != (int)zero_model)
+			return who + "it showed the zero page " + std::to_string(stop.zero_pages) +
+			       " times, the model has " + std::to_string(zero_model);
+		t.stopped = true;
+		t.pages.clear();
+		copies -= (int)t.orphans.size();
+		t.orphans.clear();
+		stop = {};
+		st.stops++;
+		st.given_back += given;
+		return "";
+	}
+
+	// The pager's stop alone, as an exception of the task would end it.
+	std::string random_stop(task_model &t)
+	{
+		size_t con = sim::console_size();
+		trail.push_back("stop task " + std::to_string(t.tid));
+		stop_task(t.rec);
+		if (std::string e = stopped(t, sim::console_since(con), 0); !e.empty())
+			return e;
+		return check_world(t, 0);
 	}
 
 	// Shadows lie in their parent, have f_offset == pfn_start, never
@@ -646,10 +779,24 @@ struct world {
 			snapshot before;
 			if (needs_memory)
 				before = take_snapshot(t.tid);
+			// A refusal for want of memory must have kept nothing, and
+			// memory must really have been short: both seen at the stop,
+			// before the pager gives anything back.
+			refusal_check = [&]() -> std::string {
+				if (!needs_memory)
+					return "";
+				if (!(take_snapshot(t.tid) == before))
+					return "a fault refused for want of memory changed the records";
+				if (!memory_really_short(t, a, private_copy))
+					return "a fault was refused for want of memory that was there";
+				return "";
+			};
+			u32 old_frame = frame(sim::pte(t.tid, a));
 
 			int faults = sim::faults_raised();
 			size_t con = sim::console_size();
 			outcome o = run_access(t.tid, a, k, value, 1);
+			refusal_check = nullptr;
 			st.faults++;
 			if (sim::faults_raised() != faults + 1)
 				return "the access raised " + std::to_string(sim::faults_raised() - faults) + " faults";
@@ -659,18 +806,19 @@ struct world {
 				std::string want = fault_lines(t.tid) +
 						   (r ? "" : "Hmm. No vma for faulty region. Bad things will happen.\n") +
 						   refusal_line("Illegal access", t.tid, a);
-				if (out != wire(want) || o.ok)
+				if (out.compare(0, wire(want).size(), wire(want)) != 0 || o.ok)
 					return "illegal access: console \"" + out + "\"";
-				t.stopped = true;
+				if (std::string e = stopped(t, out, wire(want).size()); !e.empty())
+					return e;
 				st.illegal++;
 				return check_world(t, vp);
 			}
-			if (needs_memory && out == served + wire(refusal_line("No memory to serve fault", t.tid, a))) {
-				if (o.ok || !(take_snapshot(t.tid) == before))
-					return "a fault refused for want of memory changed the records";
-				if (!memory_really_short(t, a, private_copy))
-					return "a fault was refused for want of memory that was there";
-				t.stopped = true;
+			std::string no_memory = served + wire(refusal_line("No memory to serve fault", t.tid, a));
+			if (needs_memory && out.compare(0, no_memory.size(), no_memory) == 0 && stop.seen) {
+				if (o.ok)
+					return "an access refused for want of memory went through";
+				if (std::string e = stopped(t, out, no_memory.size()); !e.empty())
+					return e;
 				st.no_memory++;
 				return check_world(t, vp);
 			}
@@ -688,6 +836,7 @@ struct world {
 				p->zero = false;
 				if (private_copy) {
 					p->copied = true;
+					t.orphans.insert(old_frame);
 					copies++;
 					st.copies++;
 				}
@@ -819,14 +968,22 @@ struct world {
 			if (!any)
 				break;
 			std::string e;
+			bool stepped = false;
 			if (chance(1)) {
 				for (auto &t : tasks)
 					if (t.stopped) {
 						e = stopped_task_message(t);
 						break;
 					}
+			} else if (below(1000) < 3) {
+				std::vector<task_model *> running;
+				for (auto &t : tasks)
+					if (!t.stopped)
+						running.push_back(&t);
+				e = random_stop(*running[below(running.size())]);
+				stepped = true;
 			}
-			if (e.empty())
+			if (e.empty() && !stepped)
 				e = random_step();
 			if (e.empty() && step % 256 == 255)
 				e = sweep();
@@ -864,11 +1021,13 @@ void run_seeds(bool exhaust, u32 first_seed, int count, const char *name)
 		ASSERT_EQ(err, "") << "seed " << seed << " (Q7_FUZZ_SEED=" << seed << ")";
 	}
 	printf("%s: %zu seeds, %ld epochs, %ld accesses, %ld faults (%ld illegal, %ld out of memory), "
-	       "%ld private copies, %ld messages of stopped tasks ignored\n",
+	       "%ld private copies, %ld messages of stopped tasks ignored, %ld stops giving back %ld pages\n",
 	       name, seeds.size(), st.epochs, st.accesses, st.faults, st.illegal, st.no_memory, st.copies,
-	       st.ignored);
+	       st.ignored, st.stops, st.given_back);
 	EXPECT_GE(st.faults, per_seed * (long)seeds.size());
 	EXPECT_GT(st.illegal, 0);
+	EXPECT_GT(st.stops, st.illegal + st.no_memory);
+	EXPECT_GT(st.given_back, 0);
 	if (exhaust) {
 		EXPECT_GT(st.no_memory, 0);
 	}

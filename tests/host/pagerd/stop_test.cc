@@ -1,0 +1,133 @@
+// Stopping a task on the twin: what it alone held goes back to the page
+// allocator and the heap, what other tasks hold stays theirs.
+#include "fixture.h"
+
+#include <q7lib/arch/syscalls.h>
+
+using namespace pagerd_test;
+
+namespace {
+
+// Images 1 and 2 of 3 MiB each, more than the small boards below can serve.
+constexpr u32 BIG = 768;
+const std::vector<image> BIG_IMAGES = {
+	{0x208000, 0x213260}, {0x218000, 0x218000 + BIG * PAGE}, {0x520000, 0x520000 + BIG * PAGE}};
+constexpr u32 BIG_USED = 0x820;
+
+struct stop_test : pager_test {
+	void boot_big(u32 spare)
+	{
+		u32 total = BIG_USED;
+		while ((int)(total - BIG_USED) - (int)((total * sizeof(page) + PAGE - 1) / PAGE) <
+		       (int)(START_UP_PAGES + spare))
+			total++;
+		board(BIG_IMAGES, total, BIG_USED);
+		ASSERT_EQ(initialise(), 0) << sim::console();
+		mark();
+	}
+
+	// Stores into the image pages of task tid in turn until one is refused;
+	// the pages served.
+	u32 store_until_refused(int tid)
+	{
+		u32 n = 0;
+		while (n < BIG && sim::write(tid, 0x10000000 + n * PAGE, (u8)n))
+			n++;
+		return n;
+	}
+};
+
+// The stop that the old pager never made good: a task that took every frame
+// is stopped, and the next task gets at least as many.
+TEST_F(stop_test, AHogsFramesServeTheNextTask)
+{
+	boot_big(600);
+	u32 taken = store_until_refused(1);
+	ASSERT_LT(taken, BIG);
+	ASSERT_TRUE(sim::thread(1)->stopped);
+	ASSERT_FALSE(sim::has_space(1));
+	std::string out = since_boot();
+	size_t line = out.find(wire("INITTASK: Task 1 stopped, "));
+	ASSERT_NE(line, std::string::npos) << out;
+	EXPECT_EQ(out.substr(line), wire(stop_line(1, (int)taken)));
+	EXPECT_TRUE(list_empty(&::initdata.memfile[1].page_cache_list));
+
+	u32 got = 0;
+	for (; got < taken; got++)
+		ASSERT_TRUE(sim::write(2, 0x10000000 + got * PAGE, 1)) << got;
+	EXPECT_FALSE(sim::thread(2)->stopped);
+}
+
+// Frames that only look shared: two tasks map the same image, each gets
+// frames of its own, and the stop of one leaves the other's alone. The zero
+// page loses only the stopped task's references.
+TEST_F(stop_test, AnotherTasksFramesOfTheSameImageStay)
+{
+	boot_big(600);
+	tcb *t2 = find_task(2);
+	ASSERT_EQ(do_mmap(&::initdata.memfile[1], 0, t2, 0x30000000, VM_READ | VM_WRITE, 4), 0);
+	u8 v;
+	for (u32 i = 0; i < 4; i++) {
+		ASSERT_TRUE(sim::write(1, 0x10000000 + i * PAGE, 0x11));
+		ASSERT_TRUE(sim::write(2, 0x30000000 + i * PAGE, 0x22));
+	}
+	ASSERT_TRUE(sim::read(1, 0x1ffff000, &v));
+	ASSERT_TRUE(sim::read(1, 0xfe000000, &v));
+	ASSERT_TRUE(sim::read(2, 0x1ffff000, &v));
+	u32 zp = zero_page_address();
+	ASSERT_EQ(record_of(zp)->count, 3);
+	auto theirs = sim::ptes(2);
+	int heap_before = 0;
+	for (km_area &a : list_entries(&km_area_start, &km_area::list))
+		heap_before += a.used;
+
+	mark();
+	stop_task(find_task(1));
+	EXPECT_EQ(since_boot(), wire(stop_line(1, 4)));
+	EXPECT_EQ(record_of(zp)->count, 1);
+	EXPECT_TRUE(sim::ptes(1).empty());
+	EXPECT_EQ(sim::ptes(2), theirs);
+	EXPECT_EQ(list_length(&::initdata.memfile[1].page_cache_list), 4);
+	for (u32 i = 0; i < 4; i++) {
+		u32 f = frame(theirs[0x30000 + i]);
+		EXPECT_EQ(record_of(f)->holder, 2);
+		EXPECT_EQ(record_of(f)->count, 0);
+		EXPECT_EQ(*sim::phys(f), 0x22);
+		EXPECT_EQ(*sim::phys(f + 1), image_byte(1, i * PAGE + 1));
+	}
+	// Task 1's three region records and its swap file went back; its tcb
+	// stays for the messages still to come.
+	int heap_after = 0;
+	for (km_area &a : list_entries(&km_area_start, &km_area::list))
+		heap_after += a.used;
+	EXPECT_EQ(heap_after, heap_before - 4);
+	EXPECT_TRUE(list_empty(&find_task(1)->vm_area_list));
+	EXPECT_EQ(find_task(1)->swap_file, nullptr);
+
+	// The kernel takes nothing more into the stopped task's space.
+	EXPECT_EQ(q7_map((void *)(uintptr_t)frame(theirs[0x30000]), (void *)0x10000000, 1, MAP_USR_RO, 1),
+		  -22);
+	EXPECT_TRUE(sim::ptes(1).empty());
+}
+
+// A stop the kernel refuses leaves the task's space standing: its frames
+// must stay its own, or another task would get them while it still maps them.
+TEST_F(stop_test, AStopTheKernelRefusesKeepsEverything)
+{
+	boot_big(600);
+	ASSERT_TRUE(sim::write(1, 0x10000000, 1));
+	ASSERT_TRUE(sim::write(1, 0x1ffff000, 1));
+	int free_before = free_page_count();
+	auto mine = sim::ptes(1);
+	mark();
+	sim::fail_call("thread_control", 0, -22);
+	stop_task(find_task(1));
+	EXPECT_EQ(since_boot(), wire("INITTASK: Task 1 not stopped (-22), its pages kept.\n"));
+	EXPECT_EQ(find_task(1)->state, TASK_STOPPED);
+	EXPECT_EQ(free_page_count(), free_before);
+	EXPECT_EQ(sim::ptes(1), mine);
+	EXPECT_EQ(list_length(&find_task(1)->swap_file->page_cache_list), 1);
+	EXPECT_EQ(list_length(&::initdata.memfile[1].page_cache_list), 1);
+}
+
+} // namespace
