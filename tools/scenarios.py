@@ -16,6 +16,9 @@ but `about` optional; a check's description is the key it is filed under:
            listing, fault and sync lines are checked on every boot; or
            "bringup", a pager of the scenario's own
   memory   the board's RAM in MB (QEMU -m); QEMU's default is 128
+  qemu     [option, ...]: further QEMU options the boot needs
+  checked_by  the command that runs and checks this boot in place of
+           tools/boot-test (./test runs it)
   syncs    test tasks that sync with the pager (default 2); the run waits
            for the pager's sync lines
   wait     {line = n}: the run is complete once each line has come n times
@@ -59,7 +62,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDER = os.path.join(ROOT, 'tests', 'target')
 
 KEYS = {'about', 'pager', 'memory', 'syncs', 'wait', 'judges', 'never', 'count', 'order',
-        'exactly', 'follows', 'refused', 'bad_first', 'all_back'}
+        'exactly', 'follows', 'refused', 'bad_first', 'all_back', 'qemu', 'checked_by'}
 REFUSED_KEYS = {'task', 'thread', 'name', 'line', 'kind', 'no_vma', 'address', 'announce', 'never', 'waits'}
 PAGERS = {'pagerd', 'bringup'}
 
@@ -90,7 +93,7 @@ def qemu_options(boot):
     """QEMU's options for a boot, besides the board and the kernel.
     Semihosting lets a panic end QEMU at once in the boots built with the
     semihosting halt; the others never call it."""
-    options = ['-semihosting']
+    options = ['-semihosting', *boot.get('qemu', [])]
     if 'memory' in boot:
         options += ['-m', str(boot['memory'])]
     return options

@@ -5,6 +5,9 @@
 // gives its first-level table and every coarse table back for later use.
 #include <kernel/arch.h>
 #include <kernel/mm.h>
+#ifdef Q7_BENCH
+#include <q7/bench/counter.h>
+#endif
 
 namespace {
 
@@ -144,6 +147,10 @@ void mm_init(u32 kip_phys)
 	for (u32 i = 1; i < L2_ENTRIES; i++)
 		l2_uart[i] = (USER_UART_VA + i * PAGE_SIZE) | L2_AP_KERNEL | L2_CACHED | PTE_SMALL_PAGE;
 	l2_kip[0] = kip_phys | L2_AP_USER_RO | L2_CACHED | PTE_SMALL_PAGE;
+#ifdef Q7_BENCH
+	// Bench builds: the timer page beside the kip, user read-only, uncached.
+	l2_kip[(BENCH_TIMER_VA - KIP_ADDRESS) >> 12] = BENCH_TIMER_PHYS | L2_AP_USER_RO | PTE_SMALL_PAGE;
+#endif
 }
 
 bool space_create(space *s)

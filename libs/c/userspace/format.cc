@@ -21,65 +21,154 @@ constexpr unsigned int prefix2(char a, char b)
 	return (unsigned char)a | (unsigned int)(unsigned char)b << 8;
 }
 
-// The one output step. At the limit the buffer gets its terminator and stores
-// nothing more; every character is counted whether stored or not. Stream mode
-// has no buffer, so it ignores the limit.
-inline void emit(char c, char *&output, FILE *stream, bool stream_or_memory, size_t &r,
-		 size_t n, bool &over)
-{
-	if (!stream_or_memory && n != NO_LIMIT && r == n) {
-		*output++ = '\0';
-		over = true;
+// Where a call's characters go, and how many it produced. In memory mode at
+// the limit the buffer gets its terminator and stores nothing more; a limit
+// of 0 leaves the buffer untouched (over is set from the start). Every
+// character is counted whether stored or not. Stream mode has no buffer, so
+// it ignores the limit; it hands each run of characters to the stream's
+// write function in one call.
+struct sink {
+	char *output;	// memory mode: the next byte to store
+	FILE *stream;	// stream mode
+	bool to_stream;
+	size_t n;	// memory mode: most characters to store, or NO_LIMIT
+	size_t r;	// characters produced so far
+	bool over;	// memory mode: the limit was reached
+
+	// How many of len characters fit; while not over, r <= n.
+	size_t room(size_t len) const
+	{
+		return len < n - r ? len : n - r;
 	}
-	if (stream_or_memory)
-		fputc(c, stream);
-	else if (!over)
-		*output++ = c;
-	r++;
+
+	void write(const char *p, size_t len)
+	{
+		if (stream->write_fn)
+			stream->current_pos +=
+				(long)stream->write_fn((void *)p, stream->current_pos, len, stream->handle);
+	}
+
+	// Short of room: the terminator, and nothing stored from then on.
+	void close_if_short(size_t stored, size_t len)
+	{
+		if (stored < len) {
+			*output++ = '\0';
+			over = true;
+		}
+	}
+
+	void put_run(const char *p, size_t len)
+	{
+		if (to_stream) {
+			if (len)
+				write(p, len);
+		} else if (!over) {
+			const size_t k = room(len);
+			for (size_t i = 0; i < k; i++)
+				output[i] = p[i];
+			output += k;
+			close_if_short(k, len);
+		}
+		r += len;
+	}
+
+	void put(char c)
+	{
+		put_run(&c, 1);
+	}
+
+	// k copies of c, a space or a zero. Out of line: padding is rarer than
+	// text, and a copy at every use would cost the images room.
+	__attribute__((noinline)) void fill(char c, size_t k)
+	{
+		static const char spaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+						' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+		static const char zeros[16] = {'0', '0', '0', '0', '0', '0', '0', '0',
+					       '0', '0', '0', '0', '0', '0', '0', '0'};
+		if (to_stream) {
+			const char *run = c == ' ' ? spaces : zeros;
+			for (size_t left = k; left;) {
+				const size_t part = left < sizeof spaces ? left : sizeof spaces;
+				write(run, part);
+				left -= part;
+			}
+		} else if (!over) {
+			const size_t stored = room(k);
+			for (size_t i = 0; i < stored; i++)
+				output[i] = c;
+			output += stored;
+			close_if_short(stored, k);
+		}
+		r += k;
+	}
+};
+
+// u / 1000000000 without a library division: the high half of u times a
+// 65-bit reciprocal, 2^64 + M = ceil(2^94 / 10^9), exact for every 64-bit u
+// (the rounding error of the reciprocal times u stays below 2^30). Four
+// 32-bit multiplies make the high half of the 128-bit product.
+uint64_t div_1e9(uint64_t u)
+{
+	constexpr uint64_t M = 1360296554856532783ull;
+	const uint32_t a0 = (uint32_t)u, a1 = (uint32_t)(u >> 32);
+	constexpr uint32_t b0 = (uint32_t)M, b1 = (uint32_t)(M >> 32);
+	const uint64_t p00 = (uint64_t)a0 * b0, p01 = (uint64_t)a0 * b1;
+	const uint64_t p10 = (uint64_t)a1 * b0, p11 = (uint64_t)a1 * b1;
+	const uint64_t mid = (p00 >> 32) + (uint32_t)p01 + (uint32_t)p10;
+	const uint64_t t = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+	// (u * (2^64 + M)) >> 94, without the 65th bit overflowing.
+	return (((u - t) >> 1) + t) >> 29;
 }
 
 // Digits of u, written backwards so that they end just before buf; returns
-// the first. Zero yields no digits. 32-bit division takes over as soon as the
-// value fits, since the board has no divide instruction and the 64-bit
-// library routine is far slower.
+// the first. Zero yields no digits. The board has no divide instruction:
+// bases 8 and 16 shift, and base 10 divides by the constant 10 (a multiply
+// by its reciprocal) once the value fits 32 bits; above that, div_1e9
+// splits off nine digits at a time.
 char *umaxtostr(char *buf, uintmax_t u, int base, const char *digits)
 {
-	while (u > 0xffffffffu) {
-		*--buf = digits[u % (unsigned int)base];
-		u /= (unsigned int)base;
+	if (base != 10) {
+		const int shift = base == 16 ? 4 : 3;
+		const unsigned int mask = (unsigned int)base - 1;
+		for (; u > 0xffffffffu; u >>= shift)
+			*--buf = digits[(uint32_t)u & mask];
+		for (uint32_t v = (uint32_t)u; v; v >>= shift)
+			*--buf = digits[v & mask];
+		return buf;
 	}
-	for (uint32_t v = (uint32_t)u; v; v /= (unsigned int)base)
-		*--buf = digits[v % (unsigned int)base];
+	while (u > 0xffffffffu) {
+		const uintmax_t q = div_1e9(u);
+		uint32_t part = (uint32_t)u - (uint32_t)q * 1000000000u;
+		for (int i = 0; i < 9; i++, part /= 10)
+			*--buf = (char)('0' + part % 10);
+		u = q;
+	}
+	for (uint32_t v = (uint32_t)u; v; v /= 10)
+		*--buf = (char)('0' + v % 10);
 	return buf;
 }
 
 // Lays out one field: leading spaces, the prefix, zeros up to prec, the text,
 // and for a negative width trailing spaces up to -width characters in all.
-// Returns the characters produced; the caller's overflow flag goes in and out
-// through over.
-int fprintf1(char *output, FILE *stream, bool stream_or_memory, size_t r, size_t n,
-	     const char *s, int len, unsigned int prefix, int prefixlen, int width, int prec,
-	     bool *over)
+// prec may exceed INT_MAX by one (%#o at the largest precision), so it and
+// the counts here are wider than int.
+void fprintf1(sink &o, const char *s, int len, unsigned int prefix, int width, int prefixlen,
+	      long long prec)
 {
-	const size_t start = r;
-	bool o = *over;
-	auto put = [&](char c) { emit(c, output, stream, stream_or_memory, r, n, o); };
-
-	for (long long i = (long long)width - prec - prefixlen; i > 0; i--)
-		put(' ');
+	const size_t start = o.r;
+	const long long lead = (long long)width - prec - prefixlen;
+	if (lead > 0)
+		o.fill(' ', (size_t)lead);
 	for (; prefix; prefix >>= 8)
-		put((char)(prefix & 0xff));
-	for (int i = prec - len; i > 0; i--)
-		put('0');
-	for (int i = 0; i < len; i++)
-		put(s[i]);
+		o.put((char)(prefix & 0xff));
+	if (prec > len)
+		o.fill('0', (size_t)(prec - len));
+	o.put_run(s, (size_t)len);
 	if (width < 0) {
-		const size_t field = 0u - (unsigned int)width;
-		while (r - start < field)
-			put(' ');
+		const long long trail = (long long)(0u - (unsigned int)width) - (long long)(o.r - start);
+		if (trail > 0)
+			o.fill(' ', (size_t)trail);
 	}
-	*over = o;
-	return (int)(r - start);
 }
 
 // A decimal number at *p, advancing p. Wraps instead of overflowing: no
@@ -102,19 +191,32 @@ int negate(int v)
 extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, size_t n,
 			     const char *fmt, va_list ap)
 {
-	size_t r = 0;
-	bool overflowed = false;
+	// A limit of 0 leaves no room even for the terminator.
+	sink o = {output, stream, stream_or_memory, n, 0, !stream_or_memory && n == 0};
 	char buf[24];	// 22 octal digits of a 64-bit value fit
 	char *const buf_end = buf + sizeof buf;
-	auto put = [&](char c) { emit(c, output, stream, stream_or_memory, r, n, overflowed); };
-	auto echo = [&](const char *from, const char *to) {
-		while (from < to)
-			put(*from++);
-	};
 
 	while (*fmt) {
 		if (*fmt != '%') {
-			put(*fmt++);
+			const char *const run = fmt;
+			if (!stream_or_memory && n == NO_LIMIT) {
+				// No limit to watch: the text is copied as it is
+				// scanned, 5 instructions per byte.
+				char *out = o.output;
+				char c = *fmt;
+				do {
+					*out++ = c;
+					c = *++fmt;
+				} while (c && c != '%');
+				o.output = out;
+				o.r += (size_t)(fmt - run);
+				continue;
+			}
+			char c;
+			do
+				c = *++fmt;
+			while (c && c != '%');
+			o.put_run(run, (size_t)(fmt - run));
 			continue;
 		}
 		const char *const spec = fmt++;
@@ -124,7 +226,7 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 		unsigned int prefix = 0;
 		int prefixlen = 0;
 		int width = 0;
-		int prec = 1;
+		long long prec = 1;
 		const char *digits = xdigits;
 
 		char ch;
@@ -133,7 +235,7 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 			if (ch == '\0') {
 				// Unfinished at the end of the format: shown as written,
 				// like any conversion the engine does not know.
-				echo(spec, fmt);
+				o.put_run(spec, (size_t)(fmt - spec));
 				goto done;
 			}
 			fmt++;
@@ -192,7 +294,7 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 
 		switch (ch) {
 		case '%':
-			put('%');
+			o.put('%');
 			continue;
 		case 'd':
 		case 'i': {
@@ -268,13 +370,13 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 			if (lflags < -2 || lflags > 2)
 				goto unrecognised;
 			if (lflags == -2)
-				*va_arg(ap, signed char *) = (signed char)r;
+				*va_arg(ap, signed char *) = (signed char)o.r;
 			else if (lflags == -1)
-				*va_arg(ap, short *) = (short)r;
+				*va_arg(ap, short *) = (short)o.r;
 			else if (lflags < 2)
-				*va_arg(ap, int *) = (int)r;
+				*va_arg(ap, int *) = (int)o.r;
 			else
-				*va_arg(ap, long long *) = (long long)r;
+				*va_arg(ap, long long *) = (long long)o.r;
 			continue;
 		case 'a': case 'A': case 'e': case 'E': case 'f': case 'g': case 'G':
 			if (lflags != 0 && lflags != 1)
@@ -284,7 +386,7 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 			continue;
 		default:
 		unrecognised:
-			echo(spec, fmt);
+			o.put_run(spec, (size_t)(fmt - spec));
 			continue;
 		}
 
@@ -296,19 +398,15 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 		} else {
 			prec = len;
 		}
-		if (zeropad && width - prefixlen > prec)
+		if (zeropad && (long long)width - prefixlen > prec)
 			prec = width - prefixlen;
 		else if (alt && number && base == 8 && u != 0)
 			prec++;
 
-		int k = fprintf1(output, stream, stream_or_memory, r, n, text, len, prefix, prefixlen,
-				 width, prec, &overflowed);
-		r += (size_t)k;
-		if (!overflowed)
-			output += k;
+		fprintf1(o, text, len, prefix, width, prefixlen, prec);
 	}
 done:
-	if (!stream_or_memory && !overflowed)
-		*output = '\0';
-	return (int)r;
+	if (!stream_or_memory && !o.over)
+		*o.output = '\0';
+	return (int)o.r;
 }

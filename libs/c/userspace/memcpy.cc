@@ -1,6 +1,7 @@
-// memcpy: forwards, no provision for overlap. Whole words when the
-// destination, the source and the length are all multiples of 4; otherwise
-// single bytes. The pager copies whole pages with it.
+// memcpy: forwards, no provision for overlap. Bytes until the destination is
+// word-aligned, then whole words: straight when the source is aligned too,
+// otherwise each word put together from two source words; single bytes
+// after. The pager copies whole pages with it.
 #include <stdint.h>
 #include <string.h>
 
@@ -11,38 +12,115 @@ namespace {
 // Word access to memory of any type.
 typedef u32 __attribute__((may_alias)) word;
 
-inline void copy_words(word *d, const word *s, size_t count)
+// count words from s to d, both aligned; returns the destination's end. Out
+// of line, so that short copies do not save the eight registers it uses.
+__attribute__((noinline)) u8 *copy_words(word *d, const word *s, size_t count)
 {
 #ifdef __arm__
-	// Eight words per load-multiple and store-multiple: one cache line of
-	// the ARM926 per pass.
-	size_t blocks = count / 8;
-	if (blocks)
-		asm volatile(
-			"1:	ldmia	%[s]!, {r3-r10}\n"
-			"	stmia	%[d]!, {r3-r10}\n"
-			"	subs	%[k], %[k], #1\n"
-			"	bne	1b\n"
-			: [d] "+r"(d), [s] "+r"(s), [k] "+r"(blocks)
-			:
-			: "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory");
-	count %= 8;
-#endif
+	// Eight words per load-multiple and store-multiple, one cache line of
+	// the ARM926, two pairs per pass: 64 bytes in 6 instructions. The rest,
+	// under 16 words, goes by the bits of the count, largest first.
+	asm volatile(
+		"	subs	%[k], %[k], #16\n"
+		"	blo	2f\n"
+		"1:	ldmia	%[s]!, {r3-r10}\n"
+		"	stmia	%[d]!, {r3-r10}\n"
+		"	ldmia	%[s]!, {r3-r10}\n"
+		"	stmia	%[d]!, {r3-r10}\n"
+		"	subs	%[k], %[k], #16\n"
+		"	bhs	1b\n"
+		"2:	tst	%[k], #8\n"
+		"	ldmne	%[s]!, {r3-r10}\n"
+		"	stmne	%[d]!, {r3-r10}\n"
+		"	tst	%[k], #4\n"
+		"	ldmne	%[s]!, {r3-r6}\n"
+		"	stmne	%[d]!, {r3-r6}\n"
+		"	tst	%[k], #2\n"
+		"	ldmne	%[s]!, {r3-r4}\n"
+		"	stmne	%[d]!, {r3-r4}\n"
+		"	tst	%[k], #1\n"
+		"	ldrne	r3, [%[s]], #4\n"
+		"	strne	r3, [%[d]], #4\n"
+		: [d] "+r"(d), [s] "+r"(s), [k] "+r"(count)
+		:
+		: "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory");
+#else
 	while (count--)
 		*d++ = *s++;
+#endif
+	return (u8 *)d;
 }
+
+#ifdef __arm__
+// Out of line: its registers would otherwise be saved on every call.
+// count words to the aligned d from s, which is 1 to 3 bytes past a word
+// boundary. Each destination word is the top of one aligned source word and
+// the bottom of the next (little-endian): only whole aligned words are
+// loaded, each holding at least one byte of the source, so no load leaves
+// the source's pages. Four words per pass in 13 instructions. Returns the
+// destination's end.
+__attribute__((noinline)) u8 *copy_shifted(word *d, const u8 *sp, size_t count)
+{
+	const u32 lo = ((uintptr_t)sp & 3) * 8;	// bits of the first word to drop
+	const u32 hi = 32 - lo;
+	const word *s = (const word *)((uintptr_t)sp & ~(uintptr_t)3);
+	// Below r4-r7, so that it is the first word a store-multiple writes.
+	register u32 w asm("r3") = *s++;
+	size_t blocks = count / 4;
+	if (blocks)
+		asm volatile(
+			"1:	ldmia	%[s]!, {r4-r7}\n"
+			"	mov	%[w], %[w], lsr %[lo]\n"
+			"	orr	%[w], %[w], r4, lsl %[hi]\n"
+			"	mov	r4, r4, lsr %[lo]\n"
+			"	orr	r4, r4, r5, lsl %[hi]\n"
+			"	mov	r5, r5, lsr %[lo]\n"
+			"	orr	r5, r5, r6, lsl %[hi]\n"
+			"	mov	r6, r6, lsr %[lo]\n"
+			"	orr	r6, r6, r7, lsl %[hi]\n"
+			"	stmia	%[d]!, {%[w], r4-r6}\n"
+			"	mov	%[w], r7\n"
+			"	subs	%[k], %[k], #1\n"
+			"	bne	1b\n"
+			: [d] "+r"(d), [s] "+r"(s), [k] "+r"(blocks), [w] "+&r"(w)
+			: [lo] "r"(lo), [hi] "r"(hi)
+			: "r4", "r5", "r6", "r7", "cc", "memory");
+	for (count %= 4; count; count--) {
+		u32 next = *s++;
+		*d++ = w >> lo | next << hi;
+		w = next;
+	}
+	return (u8 *)d;
+}
+#endif
 
 } // namespace
 
 extern "C" void *memcpy(void *d, const void *s, size_t n)
 {
-	if ((((uintptr_t)d | (uintptr_t)s | n) & 3) == 0) {
-		copy_words((word *)d, (const word *)s, n / 4);
-	} else {
-		u8 *dp = (u8 *)d;
-		const u8 *sp = (const u8 *)s;
-		while (n--)
+	u8 *dp = (u8 *)d;
+	const u8 *sp = (const u8 *)s;
+
+	if (n >= 8 && (uintptr_t)dp & 3) {
+		for (; (uintptr_t)dp & 3; n--)
 			*dp++ = *sp++;
 	}
+	// The destination is aligned now, or the copy is short.
+	if (((uintptr_t)dp & 3) == 0) {
+		if (((uintptr_t)sp & 3) == 0) {
+			dp = copy_words((word *)dp, (const word *)sp, n / 4);
+			sp += n & ~(size_t)3;
+			n %= 4;
+		}
+#ifdef __arm__
+		else if (n >= 4) {
+			dp = copy_shifted((word *)dp, sp, n / 4);
+			sp += n & ~(size_t)3;
+			n %= 4;
+		}
+#endif
+	}
+	while (n--)
+		*dp++ = *sp++;
 	return d;
 }

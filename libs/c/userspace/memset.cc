@@ -10,37 +10,54 @@ namespace {
 // Word access to memory of any type.
 typedef u32 __attribute__((may_alias)) word;
 
-// Stores `pattern` into `count` words at w, four words per pass; count is a
-// multiple of 4. Returns the end.
-inline word *fill_blocks(word *w, size_t count, u32 pattern)
+// Stores `pattern` into `count` words at w; returns the end.
+inline word *fill_words(word *w, size_t count, u32 pattern)
 {
-	if (!count)
-		return w;
 #ifdef __arm__
-	// One store-multiple of four registers per pass, two passes per loop:
-	// one instruction issues four words, and the loop's own overhead is
-	// spread over eight.
+	if (count < 8) {
+		for (; count; count--)
+			*w++ = pattern;
+		return w;
+	}
+	// The pattern in eight registers; each store-multiple issues eight
+	// words. The loop stores 128 bytes per pass in 6 instructions (four
+	// stores, the count, the branch): a 4 KiB page in 32 passes. The rest,
+	// under 32 words, goes by the bits of the count, largest first.
 	register u32 a asm("r3") = pattern;
 	register u32 b asm("r4") = pattern;
 	register u32 c asm("r5") = pattern;
 	register u32 d asm("r6") = pattern;
+	register u32 e asm("r7") = pattern;
+	register u32 f asm("r8") = pattern;
+	register u32 g asm("r9") = pattern;
+	register u32 h asm("r10") = pattern;
 	asm volatile(
+		"	subs	%[k], %[k], #32\n"
+		"	blo	2f\n"
+		"1:	stmia	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
+		"	stmia	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
+		"	stmia	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
+		"	stmia	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
+		"	subs	%[k], %[k], #32\n"
+		"	bhs	1b\n"
+		"2:	tst	%[k], #16\n"
+		"	stmne	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
+		"	stmne	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
+		"	tst	%[k], #8\n"
+		"	stmne	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
 		"	tst	%[k], #4\n"
-		"	beq	1f\n"
-		"	stmia	%[w]!, {%[a], %[b], %[c], %[d]}\n"
-		"	subs	%[k], %[k], #4\n"
-		"	beq	2f\n"
-		"1:	stmia	%[w]!, {%[a], %[b], %[c], %[d]}\n"
-		"	stmia	%[w]!, {%[a], %[b], %[c], %[d]}\n"
-		"	subs	%[k], %[k], #8\n"
-		"	bne	1b\n"
-		"2:\n"
+		"	stmne	%[w]!, {%[a], %[b], %[c], %[d]}\n"
+		"	tst	%[k], #2\n"
+		"	stmne	%[w]!, {%[a], %[b]}\n"
+		"	tst	%[k], #1\n"
+		"	strne	%[a], [%[w]], #4\n"
 		: [w] "+r"(w), [k] "+r"(count)
-		: [a] "r"(a), [b] "r"(b), [c] "r"(c), [d] "r"(d)
+		: [a] "r"(a), [b] "r"(b), [c] "r"(c), [d] "r"(d), [e] "r"(e), [f] "r"(f),
+		  [g] "r"(g), [h] "r"(h)
 		: "cc", "memory");
 #else
-	for (; count; count -= 4, w += 4)
-		w[0] = w[1] = w[2] = w[3] = pattern;
+	for (; count; count--)
+		*w++ = pattern;
 #endif
 	return w;
 }
@@ -59,12 +76,7 @@ extern "C" void *memset(void *s, int c, size_t n)
 			*p++ = x;
 	}
 
-	word *w = (word *)p;
-	const u32 pattern = x * 0x01010101u;
-	size_t words = n / 4;
-	for (; words % 4; words--)
-		*w++ = pattern;
-	p = (u8 *)fill_blocks(w, words, pattern);
+	p = (u8 *)fill_words((word *)p, n / 4, x * 0x01010101u);
 
 	for (n %= 4; n; n--)
 		*p++ = x;

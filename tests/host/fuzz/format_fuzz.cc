@@ -610,12 +610,13 @@ struct format_fuzz : ::testing::Test {
 		if (r != (int)want.size())
 			return fail(c, "memory mode, limit " + lim + ": returned " + std::to_string(r) +
 					       ", expected " + std::to_string(want.size()));
-		if (memcmp(buf.data(), want.data(), stored) || buf[stored] != 0)
+		// A limit of 0 leaves no room for the null either: nothing is stored.
+		if (memcmp(buf.data(), want.data(), stored) || (limit && buf[stored] != 0))
 			return fail(c, "memory mode, limit " + lim + ": stored \"" +
 					       fuzz::escape(std::string((char *)buf.data(), stored + 1)) +
 					       "\", expected \"" + fuzz::escape(want.substr(0, stored)) +
 					       "\" and a null");
-		for (size_t i = stored + 1; i < buf.size(); i++)
+		for (size_t i = limit ? stored + 1 : 0; i < buf.size(); i++)
 			if (buf[i] != GUARD)
 				return fail(c, "memory mode, limit " + lim + ": byte " + std::to_string(i) +
 						       " written, beyond the limit and its null");

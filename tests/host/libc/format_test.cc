@@ -15,15 +15,6 @@ namespace {
 constexpr size_t NO_LIMIT = (size_t)-1;
 constexpr char GUARD = 0x5a;
 
-int format_mem(char *buf, size_t n, const char *fmt, ...)
-{
-	va_list ap;
-	va_start(ap, fmt);
-	int r = q7c::format_string(buf, nullptr, false, n, fmt, ap);
-	va_end(ap);
-	return r;
-}
-
 int format_stdout(const char *fmt, ...)
 {
 	va_list ap;
@@ -208,13 +199,12 @@ TEST_F(format, count_store_at_each_level)
 
 	// The count includes characters beyond the limit; it is truncated to
 	// the level's width.
-	char none[1];
+	char none[1] = {GUARD};
 	signed char c = 0;
 	short h = 0;
 	EXPECT_EQ(format_mem(none, 0, "%300d%hhn%69700d%hn", 1, &c, 1, &h), 70000);
 	EXPECT_EQ(c, (signed char)300);
 	EXPECT_EQ(h, (short)70000);
-	EXPECT_EQ(none[0], '\0');
 	// Echoed text counts too.
 	int k = 0;
 	EXPECT_EQ(format_mem(none, 0, "%q%n", &k), 2);
@@ -229,7 +219,7 @@ TEST_F(format, memory_mode_limits)
 		const char *stored;
 		int produced;
 	} rows[] = {
-		{0, "abcdef", "", 6},
+		{0, "abcdef", "", 6},		// no room even for the null: nothing stored
 		{3, "abcdef", "abc", 6},
 		{6, "abcdef", "abcdef", 6},	// exact fit: n characters and the null
 		{7, "abcdef", "abcdef", 6},
@@ -247,8 +237,12 @@ TEST_F(format, memory_mode_limits)
 		EXPECT_EQ(r, t.produced);
 		size_t len = strlen(t.stored);
 		EXPECT_EQ(std::string(buf, len), t.stored);
-		EXPECT_EQ(buf[len], '\0');
-		for (size_t i = len + 1; i < sizeof buf; i++)
+		size_t untouched = len;
+		if (t.n != 0) {
+			EXPECT_EQ(buf[untouched], '\0');
+			untouched++;
+		}
+		for (size_t i = untouched; i < sizeof buf; i++)
 			ASSERT_EQ(buf[i], GUARD) << "byte " << i << " written";
 	}
 }

@@ -35,3 +35,13 @@ namespace q7c {
 #pragma pop_macro("stdin")
 #pragma pop_macro("stdout")
 #pragma pop_macro("stderr")
+
+// The engine in memory mode: at most n characters into buf, then a null.
+inline int format_mem(char *buf, size_t n, const char *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	int r = q7c::format_string(buf, nullptr, false, n, fmt, ap);
+	va_end(ap);
+	return r;
+}

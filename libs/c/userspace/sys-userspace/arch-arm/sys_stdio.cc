@@ -1,5 +1,6 @@
 // The standard streams and the console write path: stdout and stderr both go,
 // unbuffered, to the serial port.
+#include <arch/pl011_uart.h>
 #include <stdio.h>
 
 namespace {
@@ -20,12 +21,18 @@ FILE *stdin = &__stdin;
 FILE *stdout = &__stdout;
 FILE *stderr = &__stderr;
 
-// Cannot fail: the serial port waits for room instead.
+// Cannot fail: the serial port waits for room instead. The bytes go to the
+// UART here rather than through ser_out, a call per byte less; the loop is
+// about 9 instructions per byte (load, poll, store, the line-feed test).
 extern "C" size_t q7kdb_write(void *data, long position, size_t count, void *handle)
 {
 	const unsigned char *p = (const unsigned char *)data;
-	for (size_t i = 0; i < count; i++)
-		ser_out(p[i]);
+	for (const unsigned char *end = p + count; p != end; p++) {
+		const char c = (char)*p;
+		pl011_put_waiting(c);
+		if (c == '\n')
+			pl011_put_waiting('\r');
+	}
 	return count;
 }
 

@@ -150,3 +150,12 @@ static inline void pl011_uart_enable(void)
 {
 	pl011_update(UARTCR, 0, UARTCR_UARTEN);
 }
+
+// Waits, without limit, for room in the transmitter and sends c: the
+// console's byte step, one status poll and one data write.
+static inline void pl011_put_waiting(char c)
+{
+	while (read32(PL011_BASE + UARTFR) & UARTFR_TXFF)
+		;
+	write32(PL011_BASE + UARTDR, (unsigned char)c);
+}

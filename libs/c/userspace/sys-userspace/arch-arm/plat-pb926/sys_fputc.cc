@@ -47,7 +47,6 @@ extern "C" void pl011_clr_irq_mask(unsigned int flags)
 // A full transmit buffer is no error: wait, without limit, for room.
 extern "C" int __fputc(int c, FILE *stream)
 {
-	while (pl011_tx_char((char)(c & 0xff)) < 0)
-		;
+	pl011_put_waiting((char)(c & 0xff));
 	return 0;
 }
