@@ -44,9 +44,21 @@ endfunction()
 
 # q7_image(name SCRIPT <linker script> LIBS ... [PREV <image>] [BASE <phys>])
 # A board image: one RWX segment, 32 KiB aligned. Its physical base is BASE,
-# or the first 32 KiB boundary after the end of image PREV.
+# or the first 32 KiB boundary after the end of image PREV. A script named
+# *.ld.S goes through the C preprocessor first, so that it can take the
+# addresses of include/q7/abi.
 function(q7_image name)
   cmake_parse_arguments(A "" "SCRIPT;PREV;BASE" "LIBS" ${ARGN})
+  if(A_SCRIPT MATCHES "\\.ld\\.S$")
+    set(script ${CMAKE_BINARY_DIR}/${name}.ld)
+    add_custom_command(OUTPUT ${script}
+      COMMAND ${CMAKE_C_COMPILER} -E -P -x assembler-with-cpp -I${Q7_ROOT}/include
+              -MD -MF ${script}.d -MT ${script} ${A_SCRIPT} -o ${script}
+      DEPENDS ${A_SCRIPT} DEPFILE ${script}.d
+      COMMENT "Preprocessing the linker script of ${name}")
+  else()
+    set(script ${A_SCRIPT})
+  endif()
   set(base_ld ${CMAKE_BINARY_DIR}/${name}.base.ld)
   if(A_PREV)
     # Through a temporary file, so that a failed next-base leaves no script
@@ -61,16 +73,15 @@ function(q7_image name)
     # configure would relink this image and every image placed after it.
     file(CONFIGURE OUTPUT ${base_ld} CONTENT "physical_base = ${A_BASE};\n")
   endif()
-  add_custom_target(${name}_base DEPENDS ${base_ld})
+  add_custom_target(${name}_base DEPENDS ${base_ld} ${script})
   add_executable(${name} ${Q7_ROOT}/libs/c/crt/sys-userspace/arch-arm/crt0.S)
   add_dependencies(${name} ${name}_base)
   target_compile_options(${name} PRIVATE -mcpu=arm926ej-s -marm)
-  # Every library twice in a group: they call each other in both directions.
-  target_link_libraries(${name} PRIVATE
-    -Wl,--start-group ${A_LIBS} -Wl,--end-group gcc)
+  # LIBS in dependency order, each library before those it calls.
+  target_link_libraries(${name} PRIVATE ${A_LIBS} gcc)
   target_link_options(${name} PRIVATE
     -mcpu=arm926ej-s -marm -nostdlib -nostartfiles -static
-    -Wl,-T,${base_ld} -Wl,-T,${A_SCRIPT} -Wl,-z,max-page-size=0x8000
+    -Wl,-T,${base_ld} -Wl,-T,${script} -Wl,-z,max-page-size=0x8000
     -Wl,--no-warn-rwx-segments -Wl,-Map,${CMAKE_BINARY_DIR}/${name}.map)
-  set_target_properties(${name} PROPERTIES SUFFIX ".elf" LINK_DEPENDS "${A_SCRIPT};${base_ld}")
+  set_target_properties(${name} PROPERTIES SUFFIX ".elf" LINK_DEPENDS "${script};${base_ld}")
 endfunction()

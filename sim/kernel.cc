@@ -5,6 +5,7 @@
 
 #include <q7/api/kip.h>
 #include <q7/arch/arm/v5/mm.h>
+#include <q7/lib/call_checks.h>
 #include <q7lib/arch/syscalls.h>
 #include <q7lib/arch/message.h>
 
@@ -48,6 +49,9 @@ struct board {
 	std::vector<sim::sent_msg> sent;
 	std::map<int, sim::thread_state> threads;
 	std::map<int, space> spaces;
+	std::vector<std::pair<u64, u64>> grants;	// byte ranges granted to the kernel
+	u32 kernel_end = PAGE_SIZE;	// the kernel's own memory: frame 0, its vectors
+	bool open_task_spaces = false;
 	int next_tid = 1;
 	int current = 0;
 	void (*turn)() = nullptr;
@@ -55,14 +59,33 @@ struct board {
 	int faults = 0;
 } B;
 
-// A space the pager may change: a thread that exists and is not stopped.
-bool live_space(int tid)
+bool mapped_fixed;
+
+bool granted(u64 start, u64 end)
 {
-	auto t = B.threads.find(tid);
-	return t != B.threads.end() && !t->second.stopped;
+	for (auto &g : B.grants)
+		if (call_checks::overlaps(start, end, g.first, g.second))
+			return true;
+	return false;
 }
 
-bool mapped_fixed;
+call_checks::thread_phase phase(s32 tid)
+{
+	if (tid == PAGER_TID)
+		return call_checks::LIVE;
+	auto t = B.threads.find(tid);
+	if (t == B.threads.end())
+		return call_checks::NO_THREAD;
+	const sim::thread_state &s = t->second;
+	if (s.stopped)
+		return call_checks::STOPPED;
+	if (s.running || s.held)
+		return call_checks::LIVE;
+	return s.started ? call_checks::STARTED : call_checks::CREATED;
+}
+
+// The machine the shared argument checks judge a call against.
+call_checks::machine machine() { return {{sim::RAM_BYTES, B.kernel_end, granted}, phase, !B.open_task_spaces}; }
 
 [[noreturn]] void die(const char *what, u32 addr)
 {
@@ -88,10 +111,10 @@ void unreserve_back(u32 addr, u32 len)
 
 bool in_pager_space(u32 virt, u32 npages)
 {
-	u64 end = (u64)virt + (u64)npages * sim::PAGE;
-	if (virt >= sim::WINDOW_BASE && end <= sim::WINDOW_END)
+	u64 end = (u64)virt + (u64)npages * PAGE_SIZE;
+	if (virt >= PAGER_WINDOW && end <= PAGER_WINDOW_END)
 		return true;
-	return virt == sim::UTCB_ADDRESS && npages == 1;
+	return virt == UTCB_ADDRESS && npages == 1;
 }
 
 // True when this call of op is the one a test asked to fail.
@@ -148,26 +171,20 @@ int twin_map(void *phys, void *virt, u32 npages, u32 flags, q7id_t tid)
 	auto res = [&](int r) { return record("map", {p, v, npages, flags, (u32)tid}, r); };
 	if (int r; injected("map", &r))
 		return res(r);
-	if ((p | v) & 0xfff || npages == 0 || (u64)p + (u64)npages * sim::PAGE > sim::RAM_BYTES)
-		return res(-22);
-	if (p == 0)
-		return res(-22);	// frame 0 holds the kernel's vectors
-	if (flags != MAP_USR_RW && flags != MAP_USR_RO)
-		return res(-22);
-	if (tid == 0) {
+	if (int r = call_checks::check_map(machine(), B.current, p, v, npages, flags, tid))
+		return res(r);
+	if (tid == PAGER_TID) {
+		// The pager's space is this process: the twin has host memory
+		// only behind the window and the utcb page.
 		if (!in_pager_space(v, npages))
-			return res(-22);
+			return res(E_INVAL);
 		int prot = PROT_READ | (flags == MAP_USR_RW ? PROT_WRITE : 0);
-		void *r = mmap(virt, npages * sim::PAGE, prot, MAP_SHARED | MAP_FIXED, B.memfd, p);
-		return res(r == virt ? 0 : -12);
+		void *r = mmap(virt, npages * PAGE_SIZE, prot, MAP_SHARED | MAP_FIXED, B.memfd, p);
+		return res(r == virt ? 0 : E_NOMEM);
 	}
-	if (!live_space(tid))
-		return res(-22);
-	if ((u64)v + (u64)npages * sim::PAGE > 0x100000000ull)
-		return res(-22);
 	u32 ap = flags == MAP_USR_RW ? PTE_AP_RW : PTE_AP_RO;
 	for (u32 i = 0; i < npages; i++)
-		B.spaces[tid].pt[(v >> 12) + i] = (p + i * sim::PAGE) | ap | PTE_SMALL_PAGE;
+		B.spaces[tid].pt[(v >> 12) + i] = (p + i * PAGE_SIZE) | ap | PTE_SMALL_PAGE;
 	return res(0);
 }
 
@@ -175,16 +192,14 @@ int twin_unmap(void *virt, u32 npages, q7id_t tid)
 {
 	u32 v = (u32)(uintptr_t)virt;
 	auto res = [&](int r) { return record("unmap", {v, npages, (u32)tid}, r); };
-	if (v & 0xfff)
-		return res(-22);
-	if (tid == 0) {
+	if (int r = call_checks::check_unmap(machine(), B.current, v, npages, tid))
+		return res(r);
+	if (tid == PAGER_TID) {
 		if (!in_pager_space(v, npages))
-			return res(-22);
-		unreserve_back(v, npages * sim::PAGE);
+			return res(E_INVAL);
+		unreserve_back(v, npages * PAGE_SIZE);
 		return res(0);
 	}
-	if (!live_space(tid))
-		return res(-22);
 	for (u32 i = 0; i < npages; i++)
 		B.spaces[tid].pt.erase((v >> 12) + i);
 	return res(0);
@@ -195,6 +210,8 @@ int twin_kread(u32 request, void *buf)
 	auto res = [&](int r) { return record("kread", {request}, r); };
 	if (B.kread_fail.count(request))
 		return res(B.kread_fail[request]);
+	if (int r = call_checks::check_kread(B.current, request))
+		return res(r);
 	switch (request) {
 	case KDATA_PAGE_MAP:
 		memcpy(buf, &B.page_map, sizeof B.page_map);
@@ -206,7 +223,7 @@ int twin_kread(u32 request, void *buf)
 		memcpy(buf, B.bootdesc.data(), B.bootdesc.size());
 		return res(0);
 	}
-	return res(-22);
+	return res(E_INVAL);
 }
 
 int twin_getid(task_ids *ids)
@@ -226,8 +243,11 @@ int twin_thread_control(unsigned int action, task_ids *ids)
 	auto res = [&](int r) { return record("thread_control", {action, (u32)ids->tid, (u32)ids->spid}, r); };
 	if (int r; injected("thread_control", &r))
 		return res(r);
-	if (B.current != 0)
-		return res(-1);
+	if (int r = call_checks::check_thread_control(B.current, action))
+		return res(r);
+	if (action != THREAD_CREATE)
+		if (int r = call_checks::check_thread_target(machine(), action, ids->tid))
+			return res(r);
 	switch (action) {
 	case THREAD_CREATE: {
 		int tid = B.next_tid++;
@@ -239,14 +259,9 @@ int twin_thread_control(unsigned int action, task_ids *ids)
 		return res(0);
 	}
 	case THREAD_RUN:
-		if (!B.threads.count(ids->tid))
-			return res(-22);
 		B.threads[ids->tid].running = true;
 		return res(0);
-	case THREAD_STOP:
-		// As the board's kernel: a stopped thread is not stopped again.
-		if (!live_space(ids->tid))
-			return res(-22);
+	default:	// THREAD_STOP
 		if (B.stop_hook)
 			B.stop_hook(ids->tid);
 		B.threads[ids->tid].running = false;
@@ -255,7 +270,6 @@ int twin_thread_control(unsigned int action, task_ids *ids)
 		B.spaces.erase(ids->tid);
 		return res(0);
 	}
-	return res(-22);
 }
 
 int twin_exchange_registers(unsigned int pc, unsigned int sp, q7id_t pager, q7id_t tid)
@@ -263,24 +277,29 @@ int twin_exchange_registers(unsigned int pc, unsigned int sp, q7id_t pager, q7id
 	auto res = [&](int r) { return record("exchange_registers", {pc, sp, (u32)pager, (u32)tid}, r); };
 	if (int r; injected("exchange_registers", &r))
 		return res(r);
-	if (B.current != 0 || !B.threads.count(tid))
-		return res(-22);
+	if (int r = call_checks::check_exchange_registers(machine(), B.current, pc, sp, pager, tid))
+		return res(r);
 	B.threads[tid].pc = pc;
 	B.threads[tid].sp = sp;
 	B.threads[tid].pager = pager;
+	B.threads[tid].started = true;
 	return res(0);
 }
 
 int twin_kmem_grant(unsigned long pfn, int npages)
 {
 	auto res = [&](int r) { return record("kmem_grant", {(u32)pfn, (u32)npages}, r); };
-	if (pfn == 0 || npages <= 0 || (u64)(pfn + npages) * sim::PAGE > sim::RAM_BYTES)
-		return res(-22);
+	if (int r = call_checks::check_kmem_grant(machine(), B.current, (u32)pfn, npages))
+		return res(r);
+	u64 start = (u64)pfn << PAGE_SHIFT;
+	B.grants.push_back({start, start + (u64)npages * PAGE_SIZE});
 	return res(0);
 }
 
 int twin_kmem_reclaim(unsigned long *pfn, int *npages)
 {
+	if (int r = call_checks::check_kmem_reclaim(B.current))
+		return record("kmem_reclaim", {}, r);
 	*pfn = 0;
 	*npages = 0;
 	return record("kmem_reclaim", {}, 0);
@@ -299,12 +318,12 @@ void map_fixed_once()
 	if (B.ram == MAP_FAILED)
 		die("physical memory", 0);
 
-	void *k = mmap((void *)(uintptr_t)KIP_ADDRESS, sim::PAGE, PROT_READ | PROT_WRITE,
+	void *k = mmap((void *)(uintptr_t)KIP_ADDRESS, PAGE_SIZE, PROT_READ | PROT_WRITE,
 		       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
 	if (k != (void *)(uintptr_t)KIP_ADDRESS)
 		die("the kernel interface page", KIP_ADDRESS);
-	reserve(sim::WINDOW_BASE, sim::WINDOW_END - sim::WINDOW_BASE, "the physical-memory window");
-	reserve(sim::UTCB_ADDRESS, sim::PAGE, "the utcb page");
+	reserve(PAGER_WINDOW, PAGER_WINDOW_END - PAGER_WINDOW, "the physical-memory window");
+	reserve(UTCB_ADDRESS, PAGE_SIZE, "the utcb page");
 	mapped_fixed = true;
 }
 
@@ -318,8 +337,8 @@ void reset()
 	// Zero all of RAM: dropping the file's pages keeps every mapping valid.
 	if (ftruncate(B.memfd, 0) != 0 || ftruncate(B.memfd, RAM_BYTES) != 0)
 		die("physical memory", 0);
-	unreserve_back(WINDOW_BASE, WINDOW_END - WINDOW_BASE);
-	unreserve_back(UTCB_ADDRESS, PAGE);
+	unreserve_back(PAGER_WINDOW, PAGER_WINDOW_END - PAGER_WINDOW);
+	unreserve_back(UTCB_ADDRESS, PAGE_SIZE);
 
 	int fd = B.memfd;
 	u8 *ram = B.ram;
@@ -328,7 +347,7 @@ void reset()
 	B.ram = ram;
 
 	struct kip *k = (struct kip *)(uintptr_t)KIP_ADDRESS;
-	memset(k, 0, PAGE);
+	memset(k, 0, PAGE_SIZE);
 	k->ipc = (u32)(uintptr_t)twin_ipc;
 	k->map = (u32)(uintptr_t)twin_map;
 	k->unmap = (u32)(uintptr_t)twin_unmap;
@@ -361,6 +380,8 @@ void set_bootdesc(const void *bytes, int size)
 
 void set_bootdesc_size(int size) { B.bootdesc_size = size; }
 void fail_kread(u32 request, int result) { B.kread_fail[request] = result; }
+void set_kernel_end(u32 bytes) { B.kernel_end = bytes; }
+void open_task_spaces() { B.open_task_spaces = true; }
 void fail_call(const std::string &op, int nth, int result, int times)
 {
 	B.fail[op] = {nth, result, times};
@@ -421,11 +442,6 @@ namespace {
 
 enum access { READ, WRITE, FETCH };
 
-// Fault status values as an ARM926 reports them: translation fault (page)
-// when nothing is mapped, permission fault (page) otherwise.
-constexpr u32 FSR_TRANSLATION_PAGE = 0x7;
-constexpr u32 FSR_PERMISSION_PAGE = 0xf;
-
 bool allowed(u32 d, access a)
 {
 	u32 ap = d & PTE_AP_MASK;
@@ -458,6 +474,8 @@ u32 attempt(int tid, u32 vaddr, access a, int tries)
 		const thread_state *t = thread(tid);
 		if (!t || t->stopped || !B.turn)
 			return 0;
+		// As an ARM926 reports them: translation fault (page) when
+		// nothing is mapped, permission fault (page) otherwise.
 		u32 fsr = a == FETCH ? FSR_PREFETCH | FSR_TRANSLATION_PAGE
 				     : (d ? FSR_PERMISSION_PAGE : FSR_TRANSLATION_PAGE);
 		u32 pc = a == FETCH ? vaddr : t->pc;

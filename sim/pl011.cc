@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr unsigned long UART = 0x500000;
+constexpr unsigned long UART = UART_ADDRESS;
 constexpr u32 UARTDR = 0x00, UARTFR = 0x18;
 constexpr u32 TXFF = 1u << 5, RXFE = 1u << 4;
 

@@ -6,20 +6,17 @@
 @ handler leaves there the registers of whichever thread runs next, and
 @ exit_to_user restores them. The kernel itself runs with interrupts masked.
 
-#define MODE_SVC_MASKED	0xd3
-#define MODE_IRQ_MASKED	0xd2
-#define MODE_ABT_MASKED	0xd7
-#define MODE_UND_MASKED	0xdb
-#define FRAME		68	@ sizeof(regs)
-#define FRAME_SP	52	@ offsetof(regs, sp)
-#define FRAME_PC	60
-#define FRAME_CPSR	64
+#include <q7/abi/regs.h>	/* the frame's offsets, exception kinds, PSR fields */
 
-#define EXC_UNDEF	1
-#define EXC_PREFETCH	3
-#define EXC_DATA	4
-#define EXC_IRQ		6
-#define EXC_FIQ		7
+#define MODE_SVC_MASKED	(PSR_I | PSR_F | PSR_MODE_SVC)
+#define MODE_IRQ_MASKED	(PSR_I | PSR_F | PSR_MODE_IRQ)
+#define MODE_ABT_MASKED	(PSR_I | PSR_F | PSR_MODE_ABT)
+#define MODE_UND_MASKED	(PSR_I | PSR_F | PSR_MODE_UND)
+
+@ The frame is stored with ldm/stm: r0..r12 from its start, sp and lr together.
+.if FRAME_R0 != 0 || FRAME_LR != FRAME_SP + 4
+.error "the entry code expects r0..r12 at the frame's start and lr right after sp"
+.endif
 
 	.syntax unified
 	.arm
@@ -58,13 +55,13 @@ reset_entry:
 	ldr	sp, =und_scratch
 	msr	cpsr_c, #MODE_SVC_MASKED
 	ldr	sp, =kernel_stack_top
-	sub	sp, sp, #FRAME
+	sub	sp, sp, #FRAME_SIZE
 	mov	r0, sp
 	bl	kernel_main		@ fills the frame with the pager's start
 	b	exit_to_user
 
 svc_entry:
-	sub	sp, sp, #FRAME
+	sub	sp, sp, #FRAME_SIZE
 	stmia	sp, {r0-r12}
 	add	r0, sp, #FRAME_SP
 	stmia	r0, {sp, lr}^		@ the user's sp and lr
@@ -85,7 +82,7 @@ exit_to_user:
 	nop
 	ldr	lr, [sp, #FRAME_PC]
 	ldmia	sp, {r0-r12}
-	add	sp, sp, #FRAME
+	add	sp, sp, #FRAME_SIZE
 	movs	pc, lr
 
 @ The other modes: park r0, the return address and the saved status in the
@@ -110,7 +107,7 @@ exit_to_user:
 
 @ r0: scratch area {r0, pc, cpsr}; lr: the exception kind.
 save_from_scratch:
-	sub	sp, sp, #FRAME
+	sub	sp, sp, #FRAME_SIZE
 	stmib	sp, {r1-r12}		@ r1..r12 at offsets 4..48
 	ldr	r1, [r0]
 	str	r1, [sp]

@@ -16,7 +16,7 @@ constexpr kip_page make_kip_page()
 	p.k.magic = 0x4b503751u;	// "Q7PK"
 	p.k.api_version = 1;
 	p.k.kernel_tid = 0;
-	p.k.utcb_area_info = UTCB_VA;
+	p.k.utcb_area_info = UTCB_ADDRESS;
 	p.k.kip_area_info = KIP_ADDRESS;
 	p.k.main_mem[0] = 0;
 	p.k.main_mem[1] = RAM_SIZE;	// the most there can be; kip_init puts what there is
@@ -47,7 +47,7 @@ constexpr kip_page make_kip_page()
 	p.k.arch_syscall3 = unbound;
 	p.k.procdesc.internalfreq = 1000000;	// timer clock, Hz
 	// Every space has its utcb page at the same address.
-	p.utcb_ref = UTCB_VA;
+	p.utcb_ref = UTCB_ADDRESS;
 	return p;
 }
 

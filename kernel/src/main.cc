@@ -58,8 +58,8 @@ extern "C" void kernel_main(regs *frame)
 	if (!pager || img.phys_start & PAGE_MASK)
 		panic("cannot set up the pager", &no_regs, 0, 0);
 	for (u32 pa = img.phys_start; pa < img.phys_end; pa += PAGE_SIZE)
-		map_page(&pager->as, PAGER_BASE_VA + (pa - img.phys_start), pa, L2_AP_USER_RW);
-	pager->ctx.pc = PAGER_BASE_VA;
+		map_page(&pager->as, PAGER_WINDOW + (pa - img.phys_start), pa, L2_AP_USER_RW);
+	pager->ctx.pc = PAGER_WINDOW;
 	pager->started = true;
 	pager->state = T_READY;
 

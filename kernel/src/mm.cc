@@ -16,8 +16,8 @@ constexpr u32 STATIC_L2_TABLES = 32;	// enough for the pager's start-up until it
 constexpr u32 MAX_GRANTS = 8;
 
 constexpr u32 UART0_PHYS = PHYS_DEVICES_1 + 0xf1000;
-constexpr u32 UART_SECTION = USER_UART_VA >> SECTION_SHIFT;
-constexpr u32 KIP_SECTION = 0xff000000u >> SECTION_SHIFT;
+constexpr u32 UART_SECTION = UART_ADDRESS >> SECTION_SHIFT;
+constexpr u32 KIP_SECTION = KIP_ADDRESS >> SECTION_SHIFT;
 
 alignas(16384) u32 l1_pool[MAX_SPACES][L1_ENTRIES];
 bool l1_in_use[MAX_SPACES];
@@ -145,7 +145,7 @@ void mm_init(u32 kip_phys)
 	l2_uart[0] = UART0_PHYS | L2_AP_USER_RW | PTE_SMALL_PAGE;
 	// The rest of the UART's megabyte stays the kernel's RAM.
 	for (u32 i = 1; i < L2_ENTRIES; i++)
-		l2_uart[i] = (USER_UART_VA + i * PAGE_SIZE) | L2_AP_KERNEL | L2_CACHED | PTE_SMALL_PAGE;
+		l2_uart[i] = (UART_ADDRESS + i * PAGE_SIZE) | L2_AP_KERNEL | L2_CACHED | PTE_SMALL_PAGE;
 	l2_kip[0] = kip_phys | L2_AP_USER_RO | L2_CACHED | PTE_SMALL_PAGE;
 #ifdef Q7_BENCH
 	// Bench builds: the timer page beside the kip, user read-only, uncached.
@@ -250,36 +250,22 @@ bool user_range_ok(const space *s, u32 va, u32 len, user_access how)
 	return true;
 }
 
-bool va_range_is_user(u32 va, u32 npages)
+call_checks::memory kernel_memory()
 {
-	if ((va & PAGE_MASK) || npages == 0 || npages > (1u << 20))
-		return false;
-	u64 end = (u64)va + (u64)npages * PAGE_SIZE;
-	return !overlaps(va, end, 0, RAM_SIZE) && !overlaps(va, end, DEVICE_WINDOW, DEVICE_WINDOW_END) &&
-	       !overlaps(va, end, 0xff000000u, 1ull << 32);
-}
-
-bool pa_range_is_free_ram(u32 pa, u32 npages)
-{
-	if ((pa & PAGE_MASK) || npages == 0 || npages > RAM_FRAMES)
-		return false;
-	u64 end = (u64)pa + (u64)npages * PAGE_SIZE;
-	return end <= ram_size && pa >= (u32)__kernel_end && !overlaps_granted(pa, end);
+	return {ram_size, (u32)__kernel_end, overlaps_granted};
 }
 
 int mm_grant(u32 pfn, u32 npages)
 {
-	if (pfn >= ram_size / PAGE_SIZE || !pa_range_is_free_ram(pfn << 12, npages))
-		return -22;
 	if (ngrants == MAX_GRANTS)
-		return -12;
+		return E_NOMEM;
 	u32 start = pfn << 12, end = start + npages * PAGE_SIZE;
 	grants[ngrants++] = {start, end};
 	drop_user_mappings(start, end);
 	for (u32 pa = start; pa < end; pa += PAGE_SIZE) {
 		// The kernel reaches RAM through its identity map, which has the
 		// user UART page where frame 0x500 would be.
-		if (pa == USER_UART_VA)
+		if (pa == UART_ADDRESS)
 			continue;
 		for (u32 t = 0; t < PAGE_SIZE / L2_SIZE; t++)
 			free_l2((u32 *)(pa + t * L2_SIZE));

@@ -1,19 +1,17 @@
 // The kernel operations. Arguments arrive in the caller's saved registers
 // as the entry convention places them (q7_map's fifth in r4); every one is
-// checked, and a bad one is a negative result.
+// checked, and a bad one is a negative result. The argument checks are the
+// twin's too (q7/lib/call_checks.h); buffers are checked here.
 #include <kernel/boot.h>
 #include <kernel/kip.h>
 #include <kernel/syscall.h>
-#include <q7lib/arch/syscalls.h>
+#include <q7/abi/calls.h>
+#include <q7/abi/fault.h>
 
 namespace {
 
 // Not a result: the operation set r0 itself, or waits, or will run again.
 constexpr int KEEP = 1;
-
-constexpr u32 FSR_TRANSLATION_SECTION = 0x5;
-constexpr u32 FSR_TRANSLATION_PAGE = 0x7;
-constexpr u32 FSR_PERMISSION_PAGE = 0xf;
 
 // A buffer the kernel must touch is not accessible: the caller takes the
 // page fault its own access would have taken, and the svc runs again once
@@ -58,26 +56,27 @@ int copy_in(thread *t, void *dst, u32 va, u32 len)
 	return 0;
 }
 
-bool is_pager(const thread *t) { return t->tid == PAGER_TID; }
-
-bool live(const thread *t) { return t && t->state != T_STOPPED; }
-
-// A space whose mappings the pager may change.
-thread *target(s32 tid)
+call_checks::thread_phase phase_of(s32 tid)
 {
-	thread *t = find_thread(tid);
-	return live(t) ? t : nullptr;
+	const thread *t = find_thread(tid);
+	if (!t)
+		return call_checks::NO_THREAD;
+	if (t->state == T_STOPPED)
+		return call_checks::STOPPED;
+	if (t->state == T_CREATED)
+		return t->started ? call_checks::STARTED : call_checks::CREATED;
+	return call_checks::LIVE;
 }
+
+call_checks::machine board() { return {kernel_memory(), phase_of}; }
 
 int sys_map(thread *t)
 {
 	u32 phys = t->ctx.r[0], virt = t->ctx.r[1], npages = t->ctx.r[2], flags = t->ctx.r[3];
-	thread *dest = target((s32)t->ctx.r[4]);
-	if (!is_pager(t))
-		return E_PERM;
-	if (!dest || (flags != MAP_USR_RW && flags != MAP_USR_RO) || !pa_range_is_free_ram(phys, npages) ||
-	    !va_range_is_user(virt, npages))
-		return E_INVAL;
+	s32 tid = (s32)t->ctx.r[4];
+	if (int r = call_checks::check_map(board(), t->tid, phys, virt, npages, flags, tid))
+		return r;
+	thread *dest = find_thread(tid);
 	u32 ap = flags == MAP_USR_RW ? L2_AP_USER_RW : L2_AP_USER_RO;
 	int r = 0;
 	for (u32 i = 0; i < npages && r == 0; i++)
@@ -90,11 +89,10 @@ int sys_map(thread *t)
 int sys_unmap(thread *t)
 {
 	u32 virt = t->ctx.r[0], npages = t->ctx.r[1];
-	thread *dest = target((s32)t->ctx.r[2]);
-	if (!is_pager(t))
-		return E_PERM;
-	if (!dest || !va_range_is_user(virt, npages))
-		return E_INVAL;
+	s32 tid = (s32)t->ctx.r[2];
+	if (int r = call_checks::check_unmap(board(), t->tid, virt, npages, tid))
+		return r;
+	thread *dest = find_thread(tid);
 	for (u32 i = 0; i < npages; i++)
 		unmap_page(&dest->as, virt + i * PAGE_SIZE);
 	cp15::flush_all();
@@ -104,8 +102,8 @@ int sys_unmap(thread *t)
 int sys_kread(thread *t)
 {
 	u32 request = t->ctx.r[0], buf = t->ctx.r[1];
-	if (!is_pager(t))
-		return E_PERM;
+	if (int r = call_checks::check_kread(t->tid, request))
+		return r;
 	switch (request) {
 	case KDATA_PAGE_MAP:
 		return copy_out(t, buf, &page_map, sizeof(page_map));
@@ -127,8 +125,8 @@ int sys_getid(thread *t)
 int sys_thread_control(thread *t)
 {
 	u32 action = t->ctx.r[0], buf = t->ctx.r[1];
-	if (!is_pager(t))
-		return E_PERM;
+	if (int r = call_checks::check_thread_control(t->tid, action))
+		return r;
 	if (action == THREAD_CREATE) {
 		// The buffer first: a retried create must not make a second thread.
 		if (!user_range_ok(&t->as, buf, sizeof(task_ids), UA_WRITE))
@@ -139,20 +137,16 @@ int sys_thread_control(thread *t)
 		task_ids ids = {n->tid, n->tid};
 		return copy_out(t, buf, &ids, sizeof(ids));
 	}
-	if (action != THREAD_RUN && action != THREAD_STOP)
-		return E_INVAL;
 	task_ids ids;
 	if (int r = copy_in(t, &ids, buf, sizeof(ids)))
 		return r;
+	if (int r = call_checks::check_thread_target(board(), action, ids.tid))
+		return r;
 	thread *n = find_thread(ids.tid);
 	if (action == THREAD_RUN) {
-		if (!n || n->state != T_CREATED || !n->started)
-			return E_INVAL;
 		n->state = T_READY;
 		return 0;
 	}
-	if (!live(n) || is_pager(n))
-		return E_INVAL;
 	thread_stop(n);
 	return 0;
 }
@@ -160,18 +154,13 @@ int sys_thread_control(thread *t)
 int sys_exchange_registers(thread *t)
 {
 	u32 pc = t->ctx.r[0], sp = t->ctx.r[1];
-	thread *pager = target((s32)t->ctx.r[2]);
-	thread *n = find_thread((s32)t->ctx.r[3]);
-	if (!is_pager(t))
-		return E_PERM;
-	// Only a thread that has not run yet: a running one may be anywhere
-	// inside an operation.
-	if (!n || n->state != T_CREATED || !pager || pager == n || (pc & 3) ||
-	    !va_range_is_user(pc & ~PAGE_MASK, 1) || !va_range_is_user((sp - 1) & ~PAGE_MASK, 1))
-		return E_INVAL;
+	s32 pager = (s32)t->ctx.r[2], tid = (s32)t->ctx.r[3];
+	if (int r = call_checks::check_exchange_registers(board(), t->tid, pc, sp, pager, tid))
+		return r;
+	thread *n = find_thread(tid);
 	n->ctx.pc = pc;
 	n->ctx.sp = sp;
-	n->pager = pager->tid;
+	n->pager = pager;
 	n->started = true;
 	return 0;
 }
@@ -180,17 +169,17 @@ int sys_kmem_grant(thread *t)
 {
 	u32 pfn = t->ctx.r[0];
 	s32 npages = (s32)t->ctx.r[1];
-	if (!is_pager(t))
-		return E_PERM;
-	return npages > 0 ? mm_grant(pfn, (u32)npages) : E_INVAL;
+	if (int r = call_checks::check_kmem_grant(board(), t->tid, pfn, npages))
+		return r;
+	return mm_grant(pfn, (u32)npages);
 }
 
 // The kernel keeps what it was granted: there is never anything to give back.
 int sys_kmem_reclaim(thread *t)
 {
 	u32 pfn_p = t->ctx.r[0], npages_p = t->ctx.r[1];
-	if (!is_pager(t))
-		return E_PERM;
+	if (int r = call_checks::check_kmem_reclaim(t->tid))
+		return r;
 	// Writing one word and then faulting on the other is harmless: the
 	// retry writes the same again.
 	const u32 zero = 0;

@@ -6,9 +6,8 @@
 // or exception record the kernel built) land in the receiver's r3..r8.
 #include <kernel/console.h>
 #include <kernel/thread.h>
+#include <q7/abi/ipc.h>
 #include <q7/arch/arm/v5/mm.h>
-#include <q7lib/arch/message.h>
-#include <q7lib/arch/syscalls.h>
 
 thread threads[MAX_THREADS];
 thread *current;

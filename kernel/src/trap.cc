@@ -38,25 +38,28 @@ u32 fault_status(u32 fsr)
 	return (fsr & 0xf) | ((fsr >> 6) & 0x10);
 }
 
-// Translation (0x5 section, 0x7 page) and permission (0xd, 0xf) faults are
+// Translation and permission faults, of a section or a page, are
 // the pager's to serve; every other abort is an exception of the task.
 bool is_page_fault(u32 fsr)
 {
 	u32 status = fault_status(fsr);
-	return status == 0x5 || status == 0x7 || status == 0xd || status == 0xf;
+	return status == FSR_TRANSLATION_SECTION || status == FSR_TRANSLATION_PAGE ||
+	       status == FSR_PERMISSION_SECTION || status == FSR_PERMISSION_PAGE;
 }
 
 u32 abort_kind(u32 fsr)
 {
 	switch (fault_status(fsr)) {
-	case 0x1: case 0x3:
+	case FSR_ALIGNMENT: case FSR_ALIGNMENT_3:
 		return EXCEPTION_ALIGNMENT;
-	case 0x2:
+	case FSR_DEBUG:
 		return EXCEPTION_DEBUG;
-	case 0x4: case 0x6: case 0x8: case 0xa: case 0xc: case 0xe:
-	case 0x16: case 0x18:	// imprecise external abort, parity error
+	case FSR_EXTERNAL_TRANSLATION_1: case FSR_EXTERNAL_TRANSLATION_2:
+	case FSR_EXTERNAL_SECTION: case FSR_EXTERNAL_PAGE:
+	case FSR_EXTERNAL_LINEFETCH_1: case FSR_EXTERNAL_LINEFETCH_2:
+	case FSR_IMPRECISE_EXTERNAL: case FSR_PARITY:
 		return EXCEPTION_EXTERNAL_ABORT;
-	case 0x9: case 0xb:
+	case FSR_DOMAIN_SECTION: case FSR_DOMAIN_PAGE:
 		return EXCEPTION_DOMAIN;
 	default:
 		return EXCEPTION_UNKNOWN;

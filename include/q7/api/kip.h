@@ -2,12 +2,10 @@
 // The tasks read only the entry slots; the rest describes the kernel.
 #pragma once
 
+#include <q7/abi/kip.h>
+#include <q7/abi/layout.h>
 #include <q7/arch/arm/types.h>
 #include <stddef.h>
-
-#define KIP_ADDRESS		0xff000000u
-// One word in the kernel interface page holding the running thread's utcb address.
-#define UTCB_REF_ADDRESS	0xff000ff0u
 
 struct __attribute__((packed)) kernel_desc {
 	u16 rsrv;	// 0x0
@@ -86,20 +84,20 @@ static_assert(offsetof(kip, utcb_area_info) == 168);
 static_assert(offsetof(kip, boot_info) == 184);
 static_assert(offsetof(kip, proc_desc_p) == 188);
 static_assert(offsetof(kip, thread_info) == 196);
-static_assert(offsetof(kip, kmem_reclaim) == 200);
-static_assert(offsetof(kip, kmem_grant) == 204);
-static_assert(offsetof(kip, space_control) == 208);
-static_assert(offsetof(kip, thread_control) == 212);
-static_assert(offsetof(kip, processor_control) == 216);
-static_assert(offsetof(kip, map) == 220);
-static_assert(offsetof(kip, ipc) == 224);
-static_assert(offsetof(kip, kread) == 228);
-static_assert(offsetof(kip, unmap) == 232);
-static_assert(offsetof(kip, exchange_registers) == 236);
-static_assert(offsetof(kip, system_clock) == 240);
-static_assert(offsetof(kip, thread_switch) == 244);
-static_assert(offsetof(kip, schedule) == 248);
-static_assert(offsetof(kip, getid) == 252);
+static_assert(offsetof(kip, kmem_reclaim) == KIP_KMEM_RECLAIM);
+static_assert(offsetof(kip, kmem_grant) == KIP_KMEM_GRANT);
+static_assert(offsetof(kip, space_control) == KIP_SPACE_CONTROL);
+static_assert(offsetof(kip, thread_control) == KIP_THREAD_CONTROL);
+static_assert(offsetof(kip, processor_control) == KIP_PROCESSOR_CONTROL);
+static_assert(offsetof(kip, map) == KIP_MAP);
+static_assert(offsetof(kip, ipc) == KIP_IPC);
+static_assert(offsetof(kip, kread) == KIP_KREAD);
+static_assert(offsetof(kip, unmap) == KIP_UNMAP);
+static_assert(offsetof(kip, exchange_registers) == KIP_EXCHANGE_REGISTERS);
+static_assert(offsetof(kip, system_clock) == KIP_SYSTEM_CLOCK);
+static_assert(offsetof(kip, thread_switch) == KIP_THREAD_SWITCH);
+static_assert(offsetof(kip, schedule) == KIP_SCHEDULE);
+static_assert(offsetof(kip, getid) == KIP_GETID);
 static_assert(offsetof(kip, __padding100) == 256);
 static_assert(offsetof(kip, arch_syscall0) == 272);
 static_assert(offsetof(kip, arch_syscall3) == 284);

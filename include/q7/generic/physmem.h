@@ -13,3 +13,4 @@ struct page_bitmap {
 };
 static_assert(sizeof(page_bitmap) == 4104);
 static_assert(offsetof(page_bitmap, map) == 8);
+static_assert(PAGE_MAP_WORDS * 32 * PAGE_SIZE == PAGER_WINDOW_SIZE, "the pager's window spans every frame the map can hold");

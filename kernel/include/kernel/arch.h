@@ -2,19 +2,12 @@
 // the system-control coprocessor (cp15) operations, as inline functions.
 #pragma once
 
+#include <q7/abi/regs.h>	// the frame's offsets, exception kinds, PSR fields
 #include <q7/arch/arm/types.h>
 #include <stddef.h>
 
-// Program status register fields.
-#define PSR_MODE_MASK	0x1fu
-#define PSR_MODE_USR	0x10u
-#define PSR_MODE_SVC	0x13u
-#define PSR_T		0x20u	// Thumb state
-#define PSR_F		0x40u
-#define PSR_I		0x80u
-
 // A thread's user registers as the exception entry code in entry.S saves them
-// on the kernel stack. The offsets are the ones entry.S uses.
+// on the kernel stack.
 struct regs {
 	u32 r[13];	// 0x00: r0..r12
 	u32 sp;		// 0x34: user sp
@@ -22,17 +15,9 @@ struct regs {
 	u32 pc;		// 0x3c: where the thread resumes
 	u32 cpsr;	// 0x40: its status register
 };
-static_assert(sizeof(regs) == 68);
-static_assert(offsetof(regs, sp) == 52 && offsetof(regs, pc) == 60 && offsetof(regs, cpsr) == 64);
-
-// Kinds of exception that reach handle_exception (entry.S passes one in r1).
-enum exception_kind : u32 {
-	EXC_UNDEF = 1,
-	EXC_PREFETCH = 3,
-	EXC_DATA = 4,
-	EXC_IRQ = 6,
-	EXC_FIQ = 7,
-};
+static_assert(sizeof(regs) == FRAME_SIZE);
+static_assert(offsetof(regs, r) == FRAME_R0 && offsetof(regs, sp) == FRAME_SP && offsetof(regs, lr) == FRAME_LR &&
+	      offsetof(regs, pc) == FRAME_PC && offsetof(regs, cpsr) == FRAME_CPSR);
 
 namespace cp15 {
 

@@ -31,7 +31,7 @@ struct kip_page {
 	u32 utcb_ref;					// 0xff0: the running thread's utcb
 	u32 __pad2[3];
 };
-static_assert(sizeof(kip_page) == 4096);
+static_assert(sizeof(kip_page) == PAGE_SIZE);
 static_assert(offsetof(kip_page, entry) == KIP_ENTRY_OFFSET);
 static_assert(offsetof(kip_page, utcb_ref) == UTCB_REF_ADDRESS - KIP_ADDRESS);
 

@@ -3,8 +3,10 @@
 // of small pages for everything a task sees.
 #pragma once
 
+#include <q7/abi/errno.h>
 #include <q7/arch/arm/types.h>
 #include <q7/arch/arm/v5/mm.h>
+#include <q7/lib/call_checks.h>
 
 #define SECTION_SHIFT	20
 #define SECTION_SIZE	(1u << SECTION_SHIFT)
@@ -12,18 +14,15 @@
 // Physical memory: RAM from 0, at most 128 MB (all the pager's window and
 // page map can describe; the kernel's identity map always spans that much),
 // the devices above 0x10000000. How much RAM there is, ram_detect finds.
-#define RAM_SIZE	0x08000000u
-#define RAM_FRAMES	(RAM_SIZE / PAGE_SIZE)
+#define RAM_SIZE	KERNEL_RAM_END
 #define PHYS_DEVICES_0	0x10000000u	// system controller
 #define PHYS_DEVICES_1	0x10100000u	// VIC, SP804 timers, UART0
 
-// Virtual layout, the same in every space.
-#define USER_UART_VA	0x00500000u	// UART0 registers, user read-write, uncached
-#define DEVICE_WINDOW	0xe8000000u	// kernel-only view of the devices
-#define DEVICE_WINDOW_END 0xf0000000u
+// Virtual layout, the same in every space; the fixed addresses the tasks
+// know (q7/abi/layout.h) besides.
+#define DEVICE_WINDOW	KERNEL_DEVICE_WINDOW	// kernel-only view of the devices
+#define DEVICE_WINDOW_END KERNEL_DEVICE_WINDOW_END
 #define DEVICE_VA(pa)	(DEVICE_WINDOW + ((pa) - PHYS_DEVICES_0))
-#define UTCB_VA		0xfe000000u	// every thread's utcb page, backed by its pager
-#define PAGER_BASE_VA	0xe0000000u	// where the pager's image is linked
 
 // Level-1 descriptors.
 #define L1_ENTRIES	4096
@@ -72,11 +71,13 @@ enum user_access { UA_READ, UA_WRITE };
 bool user_range_ok(const space *s, u32 va, u32 len, user_access how);
 
 // Virtual ranges the kernel keeps for itself in every space.
-bool va_range_is_user(u32 va, u32 npages);
-// Physical frames a task may be given: RAM the kernel does not own.
-bool pa_range_is_free_ram(u32 pa, u32 npages);
+using call_checks::va_range_is_user;
+// Physical memory as the argument checks see it: RAM, the kernel's own
+// memory and what the pager granted.
+call_checks::memory kernel_memory();
 
-// Memory the pager hands over for page tables.
+// Memory the pager hands over for page tables, checked already
+// (call_checks::check_kmem_grant).
 int mm_grant(u32 pfn, u32 npages);
 
 // End of the kernel image (linker symbol), first byte past its memory.

@@ -3,17 +3,10 @@
 
 #include <kernel/arch.h>
 #include <kernel/mm.h>
+#include <q7/abi/errno.h>
 #include <q7/lib/list.h>
 
 #define MAX_THREADS	8
-#define PAGER_TID	0
-
-// Results of the kernel operations.
-#define E_PERM		(-1)	// only thread 0 may do that
-#define E_FAULT		(-14)	// a buffer the kernel must touch is not the caller's to touch
-#define E_INVAL		(-22)
-#define E_NOMEM		(-12)
-#define E_NOSYS		(-38)
 
 enum thread_state : u8 {
 	T_FREE,		// no such thread

@@ -4,6 +4,7 @@
 // small-page descriptors held as data.
 #pragma once
 
+#include <q7/abi/layout.h>
 #include <q7/arch/arm/types.h>
 #include <q7/generic/physmem.h>
 
@@ -15,13 +16,10 @@
 
 namespace sim {
 
-constexpr u32 RAM_BYTES = 128u << 20;
-constexpr u32 PAGE = 4096;
-// The utcb address the twin gives every thread, as the board's kernel does.
-constexpr u32 UTCB_ADDRESS = 0xfe000000u;
-// The pager's window on physical memory.
-constexpr u32 WINDOW_BASE = 0xe0000000u;
-constexpr u32 WINDOW_END = 0xe8000000u;
+// As much RAM as the board's page map and the pager's window can describe.
+// The fixed addresses (the utcb every thread gets, the pager's window, the
+// kip page) are the board's, from q7/abi/layout.h.
+constexpr u32 RAM_BYTES = PAGER_WINDOW_SIZE;
 
 // A fresh board: zero RAM, nothing mapped, no tasks, no kernel data, an empty
 // console, the kernel interface page bound into the system-call vector, and
@@ -37,6 +35,14 @@ void set_page_map(const page_bitmap &map);
 void set_bootdesc(const void *bytes, int size);
 void set_bootdesc_size(int size);	// what KDATA_BOOTDESC_SIZE reports, if it must differ
 void fail_kread(u32 request, int result);
+// Where the kernel's own memory ends: frames below it are never mapped or
+// granted. From reset on it is one frame, the kernel's vectors.
+void set_kernel_end(u32 bytes);
+// Until the next reset, maps and unmaps in task spaces may use the ranges
+// the board's kernel keeps for itself in every space (its RAM, its device
+// window, the kip page up): for tests of the pager's region arithmetic at
+// those addresses. The pager's own space keeps the board's rules.
+void open_task_spaces();
 // Make call number `nth` (0 = the next) of operation `op` ("thread_control",
 // "exchange_registers", "map") and the `times` - 1 calls after it fail with
 // `result`, doing nothing else.
@@ -72,6 +78,7 @@ struct thread_state {
 	int tid = -1, spid = -1;
 	u32 pc = 0, sp = 0;
 	int pager = -1;
+	bool started = false;	// exchange_registers gave it a pc and sp
 	bool running = false;
 	bool stopped = false;
 	bool held = false;	// took an exception: runs no more, stopped or not

@@ -1,6 +1,6 @@
-// Physical memory as the pager sees it: one bank from frame 0, the page
-// array of one record per frame, and the window through which the pager
-// reaches the frames it maps for itself.
+// Physical memory as the pager sees it: one bank from frame 0 and the page
+// array of one record per frame, reached, like every frame the pager maps
+// for itself, through its window (q7/lib/window.h).
 #include <memory.h>
 
 #include <q7/lib/bug.h>
@@ -9,20 +9,6 @@
 
 struct membank membank[1];
 page *page_array;
-
-// The pager reaches physical p at p + 0xe0000000, its own link address;
-// 128 MB of memory fill the window up to 0xe8000000.
-#define WINDOW_BASE 0xe0000000u
-
-extern "C" void *phys_to_virt(void *addr)
-{
-	return (void *)((unsigned long)addr + WINDOW_BASE);
-}
-
-extern "C" void *virt_to_phys(void *addr)
-{
-	return (void *)((unsigned long)addr - WINDOW_BASE);
-}
 
 // Places the page array in the frames right above the highest frame in use;
 // the page allocator then owns everything from membank->free up.

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr u32 PAGE = 4096;
+constexpr u32 PAGE = PAGE_SIZE;
 constexpr u32 S = 0x100000;	// above frame 0, which the twin keeps for the kernel
 
 struct page_fuzz : fuzz::fault_log {

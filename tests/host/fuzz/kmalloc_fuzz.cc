@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr u32 PAGE = 4096;
+constexpr u32 PAGE = PAGE_SIZE;
 constexpr u32 S = 0x100000;
 
 struct heap_fuzz : fuzz::fault_log {

@@ -14,7 +14,7 @@ namespace libmem_test {
 // The managed range of the allocator tests: well above frame 0, which the
 // twin keeps for the kernel's vectors.
 constexpr u32 S = 0x100000;
-constexpr u32 PAGE = 4096;
+constexpr u32 PAGE = PAGE_SIZE;
 
 inline u32 end_of(u32 pages) { return S + pages * PAGE; }
 

@@ -15,8 +15,8 @@
 
 namespace validate {
 
-constexpr u32 WINDOW = 0xe0000000u;
-constexpr u32 PAGE = 4096;
+constexpr u32 WINDOW = PAGER_WINDOW;
+constexpr u32 PAGE = PAGE_SIZE;
 
 inline u32 to_phys(const void *virt) { return (u32)(uintptr_t)virt - WINDOW; }
 inline void *to_virt(u32 phys) { return (void *)(uintptr_t)(phys + WINDOW); }

@@ -8,10 +8,6 @@
 
 #include <cstring>
 
-// The pager's window on physical memory, as the pager supplies it.
-extern "C" void *phys_to_virt(void *a) { return (char *)a + 0xe0000000u; }
-extern "C" void *virt_to_phys(void *a) { return (char *)a - 0xe0000000u; }
-
 namespace {
 
 struct libq7 : ::testing::Test {
@@ -19,9 +15,9 @@ struct libq7 : ::testing::Test {
 	{
 		sim::reset();
 		// Back the thread's utcb with a page, as the pager does at start-up.
-		ASSERT_EQ(q7_map((void *)0x5000, (void *)sim::UTCB_ADDRESS, 1, MAP_USR_RW, 0), 0);
+		ASSERT_EQ(q7_map((void *)0x5000, (void *)UTCB_ADDRESS, 1, MAP_USR_RW, 0), 0);
 	}
-	utcb *u() { return (utcb *)(uintptr_t)sim::UTCB_ADDRESS; }
+	utcb *u() { return (utcb *)(uintptr_t)UTCB_ADDRESS; }
 };
 
 TEST_F(libq7, init_binds_every_slot_from_its_own_kip_field)

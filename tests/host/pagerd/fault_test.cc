@@ -18,9 +18,11 @@ constexpr u32 IMAGE1 = 0x218000;
 
 const u32 PRIVATE = VM_READ | VM_WRITE | VMA_PRIVATE;
 
-// A private region over image 1's 7 pages at virtual pages 20 to 26.
+// A private region over image 1's 7 pages at virtual pages 20 to 26, which
+// on the board lie in the kernel's range of every space: the twin opens it.
 vm_area *map_private(tcb *t)
 {
+	sim::open_task_spaces();
 	EXPECT_EQ(do_mmap(&::initdata.memfile[1], 0, t, 20 << 12, PRIVATE, 7), 0);
 	vm_area *vma = find_vma(20 << 12, &t->vm_area_list);
 	EXPECT_NE(vma, nullptr);
@@ -61,9 +63,9 @@ struct fault_test : pager_test {
 		int n = 0;
 		auto &c = sim::calls();
 		for (size_t i = from; i < c.size(); i++) {
-			if (c[i].op == "map" && c[i].args[4] == 0 && c[i].args[1] >= sim::WINDOW_BASE)
+			if (c[i].op == "map" && c[i].args[4] == 0 && c[i].args[1] >= PAGER_WINDOW)
 				n += c[i].args[2];
-			if (c[i].op == "unmap" && c[i].args[2] == 0 && c[i].args[0] >= sim::WINDOW_BASE)
+			if (c[i].op == "unmap" && c[i].args[2] == 0 && c[i].args[0] >= PAGER_WINDOW)
 				n -= c[i].args[1];
 		}
 		return n;

@@ -22,7 +22,7 @@ int pagerd_main(void);
 
 namespace pagerd_test {
 
-constexpr u32 PAGE = 4096;
+constexpr u32 PAGE = PAGE_SIZE;
 constexpr u32 BOARD_FRAMES = 32768;
 constexpr u32 BOARD_USED = 0x228;	// frames 0 to 0x227: kernel and the three images
 

@@ -41,7 +41,7 @@ const std::vector<std::string> MAP_AND_MEMORY_LINES = {
 
 bool in_window(u32 va)
 {
-	return va >= sim::WINDOW_BASE && va < sim::WINDOW_END;
+	return va >= PAGER_WINDOW && va < PAGER_WINDOW_END;
 }
 
 // The calls that are not the pager's own window mappings.
@@ -95,7 +95,7 @@ TEST_F(pager_test, KernelCallsInOrder)
 		{"kread", {KDATA_PAGE_MAP}},
 		{"kread", {KDATA_BOOTDESC_SIZE}},
 		{"kread", {KDATA_BOOTDESC}},
-		{"map", {utcb_page, sim::UTCB_ADDRESS, 1, MAP_USR_RW, 0}},
+		{"map", {utcb_page, UTCB_ADDRESS, 1, MAP_USR_RW, 0}},
 		{"kmem_grant", {grant_pfn, 256}},
 	};
 	for (u32 tid = 1; tid <= 2; tid++) {

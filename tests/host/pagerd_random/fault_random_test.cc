@@ -179,6 +179,9 @@ struct world {
 			     : chance(10) ? PAGE_MAP_FRAMES : frames_for(used, 200 + below(2800));
 
 		sim::reset();
+		// Regions may take the first and the last pages of a space, which
+		// the board's kernel keeps for itself.
+		sim::open_task_spaces();
 		sim::set_pager_turn(handle_faults);
 		sim::set_page_map(page_map(used, frames));
 		std::vector<u8> bd = bootdesc_bytes(layout);
@@ -194,7 +197,7 @@ struct world {
 
 		startup_blocks = {{zero_page_address(), 1}};
 		for (auto &c : sim::calls_named("map"))
-			if (c.args[1] == sim::UTCB_ADDRESS && c.args[4] == 0)
+			if (c.args[1] == UTCB_ADDRESS && c.args[4] == 0)
 				startup_blocks[c.args[0]] = 1;
 		for (auto &c : sim::calls_named("kmem_grant"))
 			startup_blocks[c.args[0] << PAGE_SHIFT] = c.args[1];
@@ -215,7 +218,7 @@ struct world {
 			u32 image_pages = pages_of(layout[k].end - layout[k].start);
 			t.regions = {{0x10000, 0x10000 + image_pages, VM_READ | VM_WRITE | VM_EXEC, k, 0},
 				     {0x1ffff, 0x20000, ANON_RW, 0, 0},
-				     {sim::UTCB_ADDRESS >> PAGE_SHIFT, (sim::UTCB_ADDRESS >> PAGE_SHIFT) + 1,
+				     {UTCB_ADDRESS >> PAGE_SHIFT, (UTCB_ADDRESS >> PAGE_SHIFT) + 1,
 				      ANON_RW, 0, 1}};
 			t.swap_pages = 2;
 			tasks.push_back(t);

@@ -10,7 +10,7 @@ struct task_fixture : ::testing::Test {
 	void SetUp() override
 	{
 		sim::reset();
-		ASSERT_EQ(q7_map((void *)0x5000, (void *)sim::UTCB_ADDRESS, 1, MAP_USR_RW, 0), 0);
+		ASSERT_EQ(q7_map((void *)0x5000, (void *)UTCB_ADDRESS, 1, MAP_USR_RW, 0), 0);
 		sim::run_as(1);
 	}
 };

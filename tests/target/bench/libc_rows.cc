@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t PAGE = 4096;
+constexpr size_t PAGE = PAGE_SIZE;
 constexpr size_t SLACK = 64;	// bytes around every area, to catch a stray store
 
 alignas(32) u8 source[PAGE + 2 * SLACK];

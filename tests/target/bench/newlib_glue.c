@@ -4,10 +4,11 @@
  * console, one polled byte at a time, with the same carriage return after
  * each line feed, so that printf rows compare the same work. */
 #include <errno.h>
+#include <q7/abi/layout.h>
 #include <sys/stat.h>
 
-#define UART_DR (*(volatile unsigned int *)0x500000)
-#define UART_FR (*(volatile unsigned int *)0x500018)
+#define UART_DR (*(volatile unsigned int *)UART_ADDRESS)
+#define UART_FR (*(volatile unsigned int *)(UART_ADDRESS + 0x18))
 #define UART_FR_TXFF (1u << 5)
 
 static void uart_put(char c)

@@ -3,9 +3,12 @@
 // reads the kernel data, starts every further image as task i (image i) and
 // serves their faults with the image's own frames, read-write, and fresh
 // zeroed frames elsewhere; as a task it prints and syncs, and task 1 ends on
-// a breakpoint, which the pager only reports. Both judge what
-// they can see themselves, with the verdict lines of verdict.h (which needs
-// the C library this program does without).
+// a breakpoint, which the pager only reports. Both judge what they can see
+// themselves, with the verdict lines of verdict.h (which needs the C library
+// this program does without).
+#include "bad_calls.h"
+
+#include <q7/abi/fault.h>
 #include <q7/arch/arm/bootdesc.h>
 #include <q7/generic/physmem.h>
 #include <q7lib/arch/message.h>
@@ -14,17 +17,15 @@
 extern "C" {
 __attribute__((section("init.stack"))) char stack[4096];
 void platform_init(void) {}
-void *phys_to_virt(void *a) { return (char *)a + 0xe0000000u; }
-void *virt_to_phys(void *a) { return (char *)a - 0xe0000000u; }
 }
 
 namespace {
 
 void put(char c)
 {
-	while (*(volatile u32 *)0x500018 & 0x20)
+	while (*(volatile u32 *)(UART_ADDRESS + 0x18) & 0x20)	// UARTFR: transmit FIFO full
 		;
-	*(volatile u32 *)0x500000 = (u8)c;
+	*(volatile u32 *)UART_ADDRESS = (u8)c;	// UARTDR
 }
 
 void put(const char *s)
@@ -86,40 +87,15 @@ void expect_refused(const char *what, int r)
 	verdict(r < 0, PAGER_TAG, what, (u32)r, "refused ");
 }
 
-// Thread 0 may do everything, but not with bad arguments. Runs after the
-// grant of 0x2000000..0x2100000 and once task 1 runs.
+// Thread 0 may do everything, but not with bad arguments: each call must get
+// the result bad_calls.h gives it. Runs after the grant and once task 1
+// runs, as bad_calls.h has it.
 void bad_arguments()
 {
-	void *frame = (void *)0x01800000;
-	expect_refused("map: kernel frame", q7_map((void *)0x1000, (void *)0x10000000, 1, MAP_USR_RW, 1));
-	expect_refused("map: beyond RAM", q7_map((void *)0x08000000, (void *)0x10000000, 1, MAP_USR_RW, 1));
-	expect_refused("map: frame range runs past RAM", q7_map((void *)0x07fff000, (void *)0x10000000, 2, MAP_USR_RW, 1));
-	expect_refused("map: unaligned frame", q7_map((void *)0x01800010, (void *)0x10000000, 1, MAP_USR_RW, 1));
-	expect_refused("map: granted frame", q7_map((void *)0x02000000, (void *)0x10000000, 1, MAP_USR_RW, 1));
-	expect_refused("map: kernel address", q7_map(frame, (void *)0x00100000, 1, MAP_USR_RW, 1));
-	expect_refused("map: UART page", q7_map(frame, (void *)0x00500000, 1, MAP_USR_RW, 1));
-	expect_refused("map: device window", q7_map(frame, (void *)0xe8000000, 1, MAP_USR_RW, 1));
-	expect_refused("map: kip page", q7_map(frame, (void *)0xff000000, 1, MAP_USR_RW, 1));
-	expect_refused("map: range wraps", q7_map(frame, (void *)0xfffff000, 2, MAP_USR_RW, 1));
-	expect_refused("map: no pages", q7_map(frame, (void *)0x10000000, 0, MAP_USR_RW, 1));
-	expect_refused("map: bad flags", q7_map(frame, (void *)0x10000000, 1, 7, 1));
-	expect_refused("map: no such thread", q7_map(frame, (void *)0x10000000, 1, MAP_USR_RW, 99));
-	expect_refused("unmap: kernel address", q7_unmap((void *)0x1000, 1, 1));
-	expect_refused("unmap: no such thread", q7_unmap((void *)0x10000000, 1, -5));
-	expect_refused("kread: no such request", q7_kread(9, &pmap));
-	expect_refused("kread: into the kernel", q7_kread(KDATA_PAGE_MAP, (void *)0x1000));
-	expect_refused("kread: into nothing, no pager", q7_kread(KDATA_BOOTDESC_SIZE, (void *)0x30000000));
-	expect_refused("grant: kernel memory", q7_kmem_grant(0, 4));
-	expect_refused("grant: granted again", q7_kmem_grant(0x2080, 4));
-	expect_refused("grant: beyond RAM", q7_kmem_grant(0x7ff0, 32));
-	expect_refused("grant: no pages", q7_kmem_grant(0x3000, 0));
-	task_ids ids = {1, 1};
-	expect_refused("run: already running", q7_thread_control(THREAD_RUN, &ids));
-	expect_refused("regs: already running", q7_exchange_registers(0x10000000, 0x1ffffff8, 0, 1));
-	expect_refused("regs: no such thread", q7_exchange_registers(0x10000000, 0x1ffffff8, 0, 42));
-	ids.tid = 0;
-	expect_refused("stop: the pager", q7_thread_control(THREAD_STOP, &ids));
-	expect_refused("thread_control: no such action", q7_thread_control(7, &ids));
+	for (const bad_calls::call &c : bad_calls::calls) {
+		int r = bad_calls::make(c, &pmap);
+		verdict(r == c.result, PAGER_TAG, c.what, (u32)r, "refused ");
+	}
 }
 
 char desc[128];
@@ -128,7 +104,7 @@ u32 next_frame = 0x01000000;
 void zero_frame(u32 pa)
 {
 	char *va = (char *)q7_map_helper((void *)pa, 1);
-	for (int i = 0; i < 4096; i++)
+	for (u32 i = 0; i < PAGE_SIZE; i++)
 		va[i] = 0;
 	q7_unmap_helper(va, 1);
 }
@@ -144,15 +120,15 @@ int pager()
 	bootdesc *bd = (bootdesc *)desc;
 	zero_frame(next_frame);
 	q7_map((void *)next_frame, __Q7_ARM_Utcb(), 1, MAP_USR_RW, 0);
-	next_frame += 4096;
-	print("bringup: grant", q7_kmem_grant(0x2000, 256), true);
+	next_frame += PAGE_SIZE;
+	print("bringup: grant", q7_kmem_grant(bad_calls::GRANTED_PFN, bad_calls::GRANTED_PAGES), true);
 
 	for (int i = 1; i < bd->total_images; i++) {
 		if (i == 2)
 			bad_arguments();
 		task_ids ids = {-1, -1};
 		int r = q7_thread_control(THREAD_CREATE, &ids);
-		r |= q7_exchange_registers(0x10000000, 0x1ffffff8, 0, ids.tid);
+		r |= q7_exchange_registers(bad_calls::TASK_BASE, bad_calls::TASK_SP, PAGER_TID, ids.tid);
 		r |= q7_thread_control(THREAD_RUN, &ids);
 		verdict(r == 0 && ids.tid == i, PAGER_TAG, "started task", ids.tid);
 	}
@@ -181,7 +157,7 @@ int pager()
 			continue;
 		}
 		u32 fsr = read_mr(2), far = read_mr(3), pte = read_mr(5);
-		u32 addr = (fsr & 0x100 ? read_mr(1) : far) & ~0xfffu;
+		u32 addr = (fsr & FSR_PREFETCH ? read_mr(1) : far) & ~PAGE_MASK;
 		print("bringup: fault at", addr, true);
 		print("bringup:   pte", pte, true);
 		u32 pa;
@@ -190,7 +166,7 @@ int pager()
 			pa = img.phys_start + (addr - 0x10000000);
 		else {
 			pa = next_frame;
-			next_frame += 4096;
+			next_frame += PAGE_SIZE;
 			zero_frame(pa);
 		}
 		q7_map((void *)pa, (void *)addr, 1, MAP_USR_RW, read_mr(4));

@@ -2,7 +2,7 @@
 @ the getid slot of the kip with r4-r11 set to known values and reports
 @ whether they all survived. The ids land on our own stack.
 
-#define KIP_GETID 252		/* offsetof(kip, getid) */
+#include <q7/abi/kip.h>
 
 	.syntax unified
 	.arm

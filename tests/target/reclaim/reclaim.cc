@@ -12,11 +12,9 @@
 #include <q7lib/arch/syscalls.h>
 #include <verdict.h>
 
-#define RECLAIM_PAGE_SIZE 4096
-
 namespace {
 
-alignas(RECLAIM_PAGE_SIZE) u8 big[BIG_PAGES][RECLAIM_PAGE_SIZE];
+alignas(PAGE_SIZE) u8 big[BIG_PAGES][PAGE_SIZE];
 verdicts last = {"RECLAIM", 0};
 
 // Blocks until thread tid is stopped: it never receives, so the send is

@@ -7,11 +7,10 @@
 #include <stdio.h>
 
 #define BIG_PAGES 2048
-#define BIG_PAGE_SIZE 4096
 
 namespace {
 
-alignas(BIG_PAGE_SIZE) u8 big[BIG_PAGES][BIG_PAGE_SIZE];
+alignas(PAGE_SIZE) u8 big[BIG_PAGES][PAGE_SIZE];
 
 } // namespace
 

@@ -3,7 +3,14 @@
 @ r4-r11 and sp, except that the ipc entry hands message registers 0-5 back
 @ in r3-r8.
 
-#define UTCB_REF_ADDRESS 0xff000ff0
+#include <q7/abi/ipc.h>
+#include <q7/abi/layout.h>
+
+@ q7_ipc moves the six message registers with one ldm/stm at the utcb's
+@ address itself.
+.if UTCB_MR_OFFSET != 0 || UTCB_MR_COUNT != 6
+.error "q7_ipc expects mr[0..5] at the start of the utcb"
+.endif
 
 	.syntax unified
 	.arm

@@ -1,6 +1,7 @@
 // ARMv5 formats as the kernel reports them in a page fault or an exception.
 #pragma once
 
+#include <q7/abi/fault.h>
 #include <q7/arch/arm/types.h>
 #include <stddef.h>
 
@@ -14,9 +15,6 @@ typedef u32 pte_t;
 #define PTE_AP_RO	0x00000aa0u	// all four AP fields 0b10: user read-only
 #define PTE_SMALL_PAGE	0x2u		// descriptor type bits for a small page
 
-// Fault status bit the kernel sets for a prefetch (instruction fetch) abort.
-#define FSR_PREFETCH	0x100u
-
 // The fault message payload: message registers 1 to 5, in this order.
 struct __attribute__((packed)) fault_kdata {
 	u32 faulty_pc;	// 0x00: pc of the faulting instruction
@@ -29,17 +27,8 @@ typedef fault_kdata fault_kdata_t;
 static_assert(sizeof(fault_kdata) == 20);
 static_assert(offsetof(fault_kdata, tid) == 12 && offsetof(fault_kdata, pte) == 16);
 
-// Kinds of exception the kernel reports in an exception message: every abort
-// that is not a translation or permission fault, and every undefined
-// instruction a task executes.
-#define EXCEPTION_ALIGNMENT		1	// fault status 0x1 or 0x3
-#define EXCEPTION_DEBUG			2	// 0x2: a breakpoint (bkpt) or other debug event
-#define EXCEPTION_EXTERNAL_ABORT	3	// the bus refused the access (0x4, 0x6, 0x8, 0xa, 0xc, 0xe)
-#define EXCEPTION_DOMAIN		4	// 0x9 or 0xb
-#define EXCEPTION_UNDEFINED		5	// an undefined instruction or coprocessor access
-#define EXCEPTION_UNKNOWN		6	// any other status
-
 // The exception message payload: message registers 1 to 5, in this order.
+// Its kinds (EXCEPTION_*) are in q7/abi/fault.h.
 struct __attribute__((packed)) exception_kdata {
 	u32 faulty_pc;	// 0x00: pc of the instruction that raised it
 	u32 kind;	// 0x04: EXCEPTION_*

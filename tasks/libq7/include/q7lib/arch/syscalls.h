@@ -2,25 +2,14 @@
 // that __q7_init binds from the kernel interface page.
 #pragma once
 
+#include <q7/abi/calls.h>
+#include <q7/abi/errno.h>
+#include <q7/abi/ipc.h>
 #include <q7/api/kip.h>
 #include <q7/arch/arm/types.h>
-#include <q7lib/arch/types.h>
+#include <q7/lib/window.h>
 
 typedef int q7id_t;
-
-#define TID_NONE	(-1)	// no partner: that phase of q7_ipc is skipped
-#define TID_ANY		(-2)	// receive from any sender
-
-#define MAP_USR_RW	0
-#define MAP_USR_RO	1
-
-#define KDATA_PAGE_MAP		0
-#define KDATA_BOOTDESC		1
-#define KDATA_BOOTDESC_SIZE	2
-
-#define THREAD_CREATE	0
-#define THREAD_RUN	1
-#define THREAD_STOP	2	// our kernels' own action: the thread never runs again
 
 extern "C" {
 
@@ -62,10 +51,6 @@ int q7_exchange_registers(unsigned int pc, unsigned int sp, q7id_t pager, q7id_t
 int q7_kmem_grant(unsigned long pfn, int npages);
 int q7_kmem_reclaim(unsigned long *pfn, int *npages);
 
-// Supplied by the task that uses the map helpers: its window on physical memory.
-void *phys_to_virt(void *addr);
-void *virt_to_phys(void *addr);
-
 } // extern "C"
 
 static inline void *q7_kernel_interface(unsigned int *api_version, unsigned int *api_flags,
@@ -84,7 +69,8 @@ static inline q7id_t self_tid(void)
 	return ids.tid;
 }
 
-// Maps npages at phys read-write into the caller's own space at its window address.
+// Maps npages at phys read-write into the caller's own space at their place
+// in the pager's window (q7/lib/window.h): for the pager and its stand-ins.
 static inline void *q7_map_helper(void *phys, int npages)
 {
 	task_ids ids;

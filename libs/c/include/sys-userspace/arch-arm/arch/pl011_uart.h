@@ -5,10 +5,11 @@
 #pragma once
 
 #include <arch/io.h>
+#include <q7/abi/layout.h>
 #include <stddef.h>
 
 // The kernel maps UART0's registers here in every task before it starts.
-constexpr unsigned long PL011_BASE = 0x500000;
+constexpr unsigned long PL011_BASE = UART_ADDRESS;
 
 // Register offsets.
 constexpr unsigned long UARTDR = 0x00;		// data; bits 11..8 receive error flags

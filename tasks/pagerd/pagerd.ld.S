@@ -1,12 +1,15 @@
-/* The pager: linked at 0xe0000000, loaded at physical_base (0x208000). Its
- * 4 KiB initial stack lies in init.stack, between the initialised and the
- * zero-initialised data; the stack grows down from _end_init. */
+/* The pager: linked at the base of its window on physical memory, loaded at
+ * physical_base (0x208000). Its 4 KiB initial stack lies in init.stack,
+ * between the initialised and the zero-initialised data; the stack grows
+ * down from _end_init. Preprocessed for the address. */
+#include <q7/abi/layout.h>
+
 OUTPUT_ARCH(arm)
 ENTRY(_start)
 /* Nothing refers to the stack array by name: pull it in from its archive. */
 EXTERN(stack)
 
-virtual_base = 0xe0000000;
+virtual_base = PAGER_WINDOW;
 offset = virtual_base - physical_base;
 
 PHDRS

@@ -1,0 +1,91 @@
+// The twin refuses bad kernel calls as the board's kernel does: the table
+// the bring-up pager runs on the board (bad_calls.h), run here on a twin set
+// up as the bring-up pager leaves the board.
+#include <gtest/gtest.h>
+
+#include "bad_calls.h"
+
+#include <q7/arch/arm/v5/mm.h>
+#include <sim/sim.h>
+
+namespace {
+
+using namespace bad_calls;
+
+struct kcalls : ::testing::Test {
+	page_bitmap buffer{};
+
+	void SetUp() override
+	{
+		sim::reset();
+		// As on the board, where the kernel's code fills frame 0x1000.
+		sim::set_kernel_end(2 * PAGE_SIZE);
+		ASSERT_EQ(q7_kmem_grant(GRANTED_PFN, GRANTED_PAGES), 0);
+		task_ids ids = {-1, -1};
+		ASSERT_EQ(q7_thread_control(THREAD_CREATE, &ids), 0);
+		ASSERT_EQ(ids.tid, 1);
+		ASSERT_EQ(q7_exchange_registers(TASK_BASE, TASK_SP, PAGER_TID, 1), 0);
+		ASSERT_EQ(q7_thread_control(THREAD_RUN, &ids), 0);
+	}
+};
+
+TEST_F(kcalls, the_pagers_bad_calls_get_the_boards_results_and_change_nothing)
+{
+	int made = 0;
+	for (const call &c : calls) {
+		if (c.buffer)
+			continue;	// the twin's pager buffers are host memory
+		EXPECT_EQ(make(c, &buffer), c.result) << c.what;
+		made++;
+	}
+	EXPECT_GT(made, 20);
+	EXPECT_TRUE(sim::ptes(1).empty());
+	const sim::thread_state *t = sim::thread(1);
+	ASSERT_NE(t, nullptr);
+	EXPECT_TRUE(t->running && !t->stopped);
+	EXPECT_EQ(t->pc, TASK_BASE);
+	EXPECT_EQ(sim::thread(42), nullptr);
+}
+
+TEST_F(kcalls, a_task_may_make_none_of_the_pagers_calls)
+{
+	sim::run_as(1);
+	for (const call &c : calls)
+		EXPECT_EQ(make(c, &buffer), E_PERM) << c.what;
+	task_ids ids = {1, 1};
+	EXPECT_EQ(q7_thread_control(THREAD_CREATE, &ids), E_PERM);
+	unsigned long pfn = 1;
+	int npages = 1;
+	EXPECT_EQ(q7_kmem_reclaim(&pfn, &npages), E_PERM);
+	EXPECT_EQ(q7_kread(KDATA_PAGE_MAP, &buffer), E_PERM);
+}
+
+// Each refusal above turns on its one bad argument: mended, the call goes
+// through.
+TEST_F(kcalls, the_same_calls_mended_are_made)
+{
+	EXPECT_EQ(q7_map((void *)FREE_FRAME, (void *)TASK_BASE, 1, MAP_USR_RW, 1), 0);
+	EXPECT_EQ(sim::pte(1, TASK_BASE) & PTE_FRAME_MASK, FREE_FRAME);
+	EXPECT_EQ(q7_map((void *)FREE_FRAME, (void *)(KIP_ADDRESS - PAGE_SIZE), 1, MAP_USR_RO, 1), 0);
+	EXPECT_EQ(q7_unmap((void *)TASK_BASE, 1, 1), 0);
+	EXPECT_EQ(sim::pte(1, TASK_BASE), 0u);
+	EXPECT_EQ(q7_kread(KDATA_BOOTDESC_SIZE, &buffer), 0);
+	EXPECT_EQ(q7_kmem_grant(GRANTED_PFN + GRANTED_PAGES, 4), 0);
+	// The frames just granted are the kernel's now, and the first grant's too.
+	EXPECT_EQ(q7_map((void *)((GRANTED_PFN + GRANTED_PAGES) << PAGE_SHIFT), (void *)TASK_BASE, 1,
+			 MAP_USR_RW, 1),
+		  E_INVAL);
+	task_ids ids = {-1, -1};
+	ASSERT_EQ(q7_thread_control(THREAD_CREATE, &ids), 0);
+	EXPECT_EQ(q7_thread_control(THREAD_RUN, &ids), E_INVAL);	// no registers yet
+	EXPECT_EQ(q7_exchange_registers(TASK_BASE, TASK_SP, PAGER_TID, ids.tid), 0);
+	EXPECT_EQ(q7_exchange_registers(TASK_BASE + 2, TASK_SP, PAGER_TID, ids.tid), E_INVAL);
+	EXPECT_EQ(q7_exchange_registers(TASK_BASE, TASK_SP, ids.tid, ids.tid), E_INVAL);	// its own pager
+	EXPECT_EQ(q7_thread_control(THREAD_RUN, &ids), 0);
+	ids.tid = 1;
+	EXPECT_EQ(q7_thread_control(THREAD_STOP, &ids), 0);
+	EXPECT_EQ(q7_thread_control(THREAD_STOP, &ids), E_INVAL);	// stopped once for good
+	EXPECT_EQ(q7_map((void *)FREE_FRAME, (void *)TASK_BASE, 1, MAP_USR_RW, 1), E_INVAL);
+}
+
+} // namespace
