@@ -177,7 +177,7 @@ void task()
 {
 	print("bringup task: running, tid", self_tid(), true);
 	int r = q7_kread(KDATA_PAGE_MAP, &pmap);
-	verdict(r < 0, TASK_TAG, "kread refused", (u32)r);
+	verdict(r == E_PERM, TASK_TAG, "kread refused", (u32)r);
 	q7_ipc(0, TID_NONE, IPC_TAG_SYNC);
 	print("bringup task: synced");
 	verdicts_done(TASK_TAG);
