@@ -49,9 +49,9 @@ struct board {
 	std::vector<sim::sent_msg> sent;
 	std::map<int, sim::thread_state> threads;
 	std::map<int, space> spaces;
+	std::map<u32, u32> pager_frames;	// the pager's space: virtual page number -> frame
 	std::vector<std::pair<u64, u64>> grants;	// byte ranges granted to the kernel
 	u32 kernel_end = PAGE_SIZE;	// the kernel's own memory: frame 0, its vectors
-	bool open_task_spaces = false;
 	int next_tid = 1;
 	int current = 0;
 	void (*turn)() = nullptr;
@@ -85,7 +85,7 @@ call_checks::thread_phase phase(s32 tid)
 }
 
 // The machine the shared argument checks judge a call against.
-call_checks::machine machine() { return {{sim::RAM_BYTES, B.kernel_end, granted}, phase, !B.open_task_spaces}; }
+call_checks::machine machine() { return {{sim::RAM_BYTES, B.kernel_end, granted}, phase}; }
 
 [[noreturn]] void die(const char *what, u32 addr)
 {
@@ -180,7 +180,11 @@ int twin_map(void *phys, void *virt, u32 npages, u32 flags, q7id_t tid)
 			return res(E_INVAL);
 		int prot = PROT_READ | (flags == MAP_USR_RW ? PROT_WRITE : 0);
 		void *r = mmap(virt, npages * PAGE_SIZE, prot, MAP_SHARED | MAP_FIXED, B.memfd, p);
-		return res(r == virt ? 0 : E_NOMEM);
+		if (r != virt)
+			return res(E_NOMEM);
+		for (u32 i = 0; i < npages; i++)
+			B.pager_frames[(v >> 12) + i] = p + i * PAGE_SIZE;
+		return res(0);
 	}
 	u32 ap = flags == MAP_USR_RW ? PTE_AP_RW : PTE_AP_RO;
 	for (u32 i = 0; i < npages; i++)
@@ -198,6 +202,8 @@ int twin_unmap(void *virt, u32 npages, q7id_t tid)
 		if (!in_pager_space(v, npages))
 			return res(E_INVAL);
 		unreserve_back(v, npages * PAGE_SIZE);
+		for (u32 i = 0; i < npages; i++)
+			B.pager_frames.erase((v >> 12) + i);
 		return res(0);
 	}
 	for (u32 i = 0; i < npages; i++)
@@ -291,8 +297,19 @@ int twin_kmem_grant(unsigned long pfn, int npages)
 	auto res = [&](int r) { return record("kmem_grant", {(u32)pfn, (u32)npages}, r); };
 	if (int r = call_checks::check_kmem_grant(machine(), B.current, (u32)pfn, npages))
 		return res(r);
-	u64 start = (u64)pfn << PAGE_SHIFT;
-	B.grants.push_back({start, start + (u64)npages * PAGE_SIZE});
+	u64 start = (u64)pfn << PAGE_SHIFT, end = start + (u64)npages * PAGE_SIZE;
+	B.grants.push_back({start, end});
+	// Granted frames become the kernel's page tables: as on the board, no
+	// space keeps a mapping of them, the pager's included.
+	auto granted_frame = [&](u32 d) { return (d & PTE_FRAME_MASK) >= start && (d & PTE_FRAME_MASK) < end; };
+	for (auto &[tid, s] : B.spaces)
+		std::erase_if(s.pt, [&](const auto &e) { return granted_frame(e.second); });
+	std::erase_if(B.pager_frames, [&](const auto &e) {
+		if (!granted_frame(e.second))
+			return false;
+		unreserve_back(e.first << PAGE_SHIFT, PAGE_SIZE);
+		return true;
+	});
 	return res(0);
 }
 
@@ -381,7 +398,6 @@ void set_bootdesc(const void *bytes, int size)
 void set_bootdesc_size(int size) { B.bootdesc_size = size; }
 void fail_kread(u32 request, int result) { B.kread_fail[request] = result; }
 void set_kernel_end(u32 bytes) { B.kernel_end = bytes; }
-void open_task_spaces() { B.open_task_spaces = true; }
 void fail_call(const std::string &op, int nth, int result, int times)
 {
 	B.fail[op] = {nth, result, times};

@@ -32,10 +32,6 @@ struct memory {
 struct machine {
 	memory mem;
 	thread_phase (*phase)(s32 tid);
-	// The board's kernel keeps its ranges in every space. The twin can
-	// leave them out of task spaces, for tests of the pager's region
-	// arithmetic at addresses the board reserves (sim::open_task_spaces).
-	bool kernel_in_task_spaces = true;
 };
 
 constexpr bool overlaps(u64 start, u64 end, u64 lo, u64 hi) { return start < hi && lo < end; }
@@ -49,18 +45,6 @@ constexpr bool va_range_is_user(u32 va, u32 npages)
 	return !overlaps(va, end, 0, KERNEL_RAM_END) &&
 	       !overlaps(va, end, KERNEL_DEVICE_WINDOW, KERNEL_DEVICE_WINDOW_END) &&
 	       !overlaps(va, end, KIP_ADDRESS, 1ull << 32);
-}
-
-// npages pages at va, within the address space.
-constexpr bool va_range_fits(u32 va, u32 npages)
-{
-	return !(va & PAGE_MASK) && npages != 0 && (u64)va + (u64)npages * PAGE_SIZE <= 1ull << 32;
-}
-
-// npages pages at va where the kernel lets the pager map into `tid`'s space.
-constexpr bool va_range_mappable(const machine &m, s32 tid, u32 va, u32 npages)
-{
-	return tid == PAGER_TID || m.kernel_in_task_spaces ? va_range_is_user(va, npages) : va_range_fits(va, npages);
 }
 
 // npages frames at pa that a task may be given: RAM the kernel does not own.
@@ -84,7 +68,7 @@ inline int check_map(const machine &m, s32 caller, u32 phys, u32 virt, u32 npage
 	if (caller != PAGER_TID)
 		return E_PERM;
 	if (!has_space(m, tid) || (flags != MAP_USR_RW && flags != MAP_USR_RO) ||
-	    !pa_range_is_free_ram(m.mem, phys, npages) || !va_range_mappable(m, tid, virt, npages))
+	    !pa_range_is_free_ram(m.mem, phys, npages) || !va_range_is_user(virt, npages))
 		return E_INVAL;
 	return 0;
 }
@@ -93,7 +77,7 @@ inline int check_unmap(const machine &m, s32 caller, u32 virt, u32 npages, s32 t
 {
 	if (caller != PAGER_TID)
 		return E_PERM;
-	if (!has_space(m, tid) || !va_range_mappable(m, tid, virt, npages))
+	if (!has_space(m, tid) || !va_range_is_user(virt, npages))
 		return E_INVAL;
 	return 0;
 }

@@ -38,11 +38,6 @@ void fail_kread(u32 request, int result);
 // Where the kernel's own memory ends: frames below it are never mapped or
 // granted. From reset on it is one frame, the kernel's vectors.
 void set_kernel_end(u32 bytes);
-// Until the next reset, maps and unmaps in task spaces may use the ranges
-// the board's kernel keeps for itself in every space (its RAM, its device
-// window, the kip page up): for tests of the pager's region arithmetic at
-// those addresses. The pager's own space keeps the board's rules.
-void open_task_spaces();
 // Make call number `nth` (0 = the next) of operation `op` ("thread_control",
 // "exchange_registers", "map") and the `times` - 1 calls after it fail with
 // `result`, doing nothing else.

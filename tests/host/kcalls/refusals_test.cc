@@ -88,4 +88,32 @@ TEST_F(kcalls, the_same_calls_mended_are_made)
 	EXPECT_EQ(q7_map((void *)FREE_FRAME, (void *)TASK_BASE, 1, MAP_USR_RW, 1), E_INVAL);
 }
 
+// Granted frames become the kernel's page tables: the grant takes every
+// mapping of them out of every space, the pager's window included, and
+// leaves the mappings of other frames.
+TEST_F(kcalls, a_grant_unmaps_its_frames_everywhere)
+{
+	constexpr u32 G = 0x03000000;	// two free frames, granted below
+	u8 *window = (u8 *)(uintptr_t)PAGER_WINDOW;
+	task_ids two = {-1, -1};
+	ASSERT_EQ(q7_thread_control(THREAD_CREATE, &two), 0);
+	ASSERT_EQ(q7_map((void *)G, (void *)TASK_BASE, 1, MAP_USR_RW, 1), 0);
+	ASSERT_EQ(q7_map((void *)(G + PAGE_SIZE), (void *)(TASK_BASE + PAGE_SIZE), 1, MAP_USR_RO, 1), 0);
+	ASSERT_EQ(q7_map((void *)FREE_FRAME, (void *)(TASK_BASE + 2 * PAGE_SIZE), 1, MAP_USR_RW, 1), 0);
+	ASSERT_EQ(q7_map((void *)(G + PAGE_SIZE), (void *)TASK_BASE, 1, MAP_USR_RO, two.tid), 0);
+	ASSERT_EQ(q7_map((void *)G, window + G, 2, MAP_USR_RW, PAGER_TID), 0);
+	ASSERT_EQ(q7_map((void *)FREE_FRAME, window + FREE_FRAME, 1, MAP_USR_RW, PAGER_TID), 0);
+	window[G + PAGE_SIZE] = 1;
+	window[FREE_FRAME] = 2;
+
+	ASSERT_EQ(q7_kmem_grant(G >> PAGE_SHIFT, 2), 0);
+	EXPECT_EQ(sim::ptes(1).size(), 1u);
+	EXPECT_EQ(sim::pte(1, TASK_BASE + 2 * PAGE_SIZE) & PTE_FRAME_MASK, FREE_FRAME);
+	EXPECT_TRUE(sim::ptes(two.tid).empty());
+	EXPECT_EQ(window[FREE_FRAME], 2);
+	EXPECT_DEATH((void)*(volatile u8 *)&window[G + PAGE_SIZE], "");
+	EXPECT_DEATH((void)*(volatile u8 *)&window[G], "");
+	EXPECT_EQ(*sim::phys(G + PAGE_SIZE), 1);	// the frame's bytes are left as they were
+}
+
 } // namespace

@@ -18,13 +18,17 @@ constexpr u32 IMAGE1 = 0x218000;
 
 const u32 PRIVATE = VM_READ | VM_WRITE | VMA_PRIVATE;
 
-// A private region over image 1's 7 pages at virtual pages 20 to 26, which
-// on the board lie in the kernel's range of every space: the twin opens it.
+// A private region over image 1's 7 pages at virtual pages P to P + 6, in
+// the task's own range between its image at 0x10000000 and its stack below
+// 0x20000000. A private copy goes to the swap page of its virtual page.
+constexpr u32 P = 0x18000;
+
+constexpr u32 private_page(u32 i) { return (P + i) << PAGE_SHIFT; }
+
 vm_area *map_private(tcb *t)
 {
-	sim::open_task_spaces();
-	EXPECT_EQ(do_mmap(&::initdata.memfile[1], 0, t, 20 << 12, PRIVATE, 7), 0);
-	vm_area *vma = find_vma(20 << 12, &t->vm_area_list);
+	EXPECT_EQ(do_mmap(&::initdata.memfile[1], 0, t, private_page(0), PRIVATE, 7), 0);
+	vm_area *vma = find_vma(private_page(0), &t->vm_area_list);
 	EXPECT_NE(vma, nullptr);
 	return vma;
 }
@@ -222,7 +226,7 @@ TEST_F(fault_test, PrivateRegionCopiesOnWrite)
 	tcb *t = find_task(1);
 	vm_area *vma = map_private(t);
 
-	const u32 va = (21 << 12) + 5;
+	const u32 va = private_page(1) + 5;
 	EXPECT_EQ(read_byte(1, va), image_byte(1, 0x1005));
 	u32 old = frame(sim::pte(1, va));
 	int faults = sim::faults_raised();
@@ -245,9 +249,9 @@ TEST_F(fault_test, PrivateRegionCopiesOnWrite)
 	EXPECT_FALSE(list_empty(&o->list));
 	EXPECT_EQ(c->owner, t->swap_file);
 	EXPECT_EQ(t->swap_file->page_cache_list.next, &c->list);
-	EXPECT_EQ(c->f_offset, 21u);
+	EXPECT_EQ(c->f_offset, P + 1);
 	EXPECT_EQ(c->count, 0);
-	EXPECT_EQ(c->virt, 21u << 12);
+	EXPECT_EQ(c->virt, private_page(1));
 
 	// Shadows grow by adjacent copies and a distant one starts a new shadow.
 	struct shadow {
@@ -263,14 +267,14 @@ TEST_F(fault_test, PrivateRegionCopiesOnWrite)
 		}
 		return out;
 	};
-	EXPECT_EQ(shadows(), (std::vector<shadow>{{21, 22, 21}}));
-	ASSERT_TRUE(sim::write(1, 22 << 12, 1));
-	EXPECT_EQ(shadows(), (std::vector<shadow>{{21, 23, 21}}));
-	ASSERT_TRUE(sim::write(1, 20 << 12, 1));
-	EXPECT_EQ(shadows(), (std::vector<shadow>{{20, 23, 20}}));
-	EXPECT_EQ(record_of(frame(sim::pte(1, 20 << 12)))->f_offset, 20u);
-	ASSERT_TRUE(sim::write(1, 25 << 12, 1));
-	EXPECT_EQ(shadows(), (std::vector<shadow>{{25, 26, 25}, {20, 23, 20}}));
+	EXPECT_EQ(shadows(), (std::vector<shadow>{{P + 1, P + 2, P + 1}}));
+	ASSERT_TRUE(sim::write(1, private_page(2), 1));
+	EXPECT_EQ(shadows(), (std::vector<shadow>{{P + 1, P + 3, P + 1}}));
+	ASSERT_TRUE(sim::write(1, private_page(0), 1));
+	EXPECT_EQ(shadows(), (std::vector<shadow>{{P, P + 3, P}}));
+	EXPECT_EQ(record_of(frame(sim::pte(1, private_page(0))))->f_offset, P);
+	ASSERT_TRUE(sim::write(1, private_page(5), 1));
+	EXPECT_EQ(shadows(), (std::vector<shadow>{{P + 5, P + 6, P + 5}, {P, P + 3, P}}));
 	// Shadows never enter the task's region list.
 	EXPECT_EQ(list_length(&t->vm_area_list), 4);
 }
@@ -282,23 +286,23 @@ TEST_F(fault_test, PrivateWriteToAPageNotMappedCopiesAtOnce)
 
 	// The kernel never reports such a write; the pager serves it all the same.
 	fault_data f = {};
-	fault_kdata k = {0, 0x7, (23 << 12) + 8, 1, 0};
+	fault_kdata k = {0, 0x7, private_page(3) + 8, 1, 0};
 	f.kdata = &k;
 	f.reason = VM_WRITE;
 	f.address = k.far;
 	f.vma = vma;
 	f.task = t;
 	EXPECT_EQ(do_file_page(&f), 0);
-	u32 pte = sim::pte(1, 23 << 12);
+	u32 pte = sim::pte(1, private_page(3));
 	EXPECT_EQ(ap(pte), 0xff0u);
 	EXPECT_EQ(memcmp(sim::phys(frame(pte)), sim::phys(IMAGE1 + 3 * PAGE), PAGE), 0);
 	page *p = record_of(frame(pte));
 	EXPECT_EQ(p->owner, t->swap_file);
-	EXPECT_EQ(p->f_offset, 23u);
+	EXPECT_EQ(p->f_offset, P + 3);
 	ASSERT_FALSE(list_empty(&vma->shadow_list));
 	vm_area *s = list_entry(vma->shadow_list.next, &vm_area::shadow_list);
-	EXPECT_EQ(s->pfn_start, 23u);
-	EXPECT_EQ(s->pfn_end, 24u);
+	EXPECT_EQ(s->pfn_start, P + 3);
+	EXPECT_EQ(s->pfn_end, P + 4);
 }
 
 TEST_F(fault_test, FaultOutsideEveryRegionStopsOnlyThatTask)
@@ -431,9 +435,9 @@ TEST_F(fault_test, FaultsNoMappingCanMendStopOnlyThatTask)
 		 0x10000040, ALIGNMENT, 0x10001006, CURRENT,
 		 "Write fault on a writable page, tid: 1, address: 10001006"},
 		{"data fault on a written private copy",
-		 [] { map_private(find_task(1)); sim::write(1, (21 << 12) + 5, 0xab); },
-		 0x10000040, ALIGNMENT, (21 << 12) + 6, CURRENT,
-		 "Write fault on a writable page, tid: 1, address: 15006"},
+		 [] { map_private(find_task(1)); sim::write(1, private_page(1) + 5, 0xab); },
+		 0x10000040, ALIGNMENT, private_page(1) + 6, CURRENT,
+		 "Write fault on a writable page, tid: 1, address: 18001006"},
 		{"anonymous write over a frame not the zero page", [] {},
 		 0x10000040, 0xf, 0x1ffff000, 0x00300aa2,
 		 "Write fault not over the zero page, tid: 1, address: 1ffff000"},
@@ -553,15 +557,15 @@ TEST_F(fault_test, BrokenInvariantsEndInBug)
 		 [&] {
 			 map_private(t);
 			 u8 v;
-			 sim::read(1, 20 << 12, &v);
+			 sim::read(1, private_page(0), &v);
 			 poison_next_frame();
-			 sim::write(1, 20 << 12, 1);
+			 sim::write(1, private_page(0), 1);
 		 },
 		 file_page},
 		{"copy outside its region",
 		 [&] {
-			 fault_kdata k = {0, 0xf, 30 << 12, 1, 0};
-			 fault_data f = {&k, VM_WRITE, 30 << 12, map_private(t), t};
+			 fault_kdata k = {0, 0xf, private_page(10), 1, 0};
+			 fault_data f = {&k, VM_WRITE, private_page(10), map_private(t), t};
 			 copy_on_write_vma(&f);
 		 },
 		 bug_in("src/fault.cc", "copy_on_write_vma")},
@@ -623,8 +627,8 @@ TEST_F(out_of_memory_test, CopyWithoutAShadowRecordKeepsNothing)
 	tcb *t = find_task(1);
 	vm_area *vma = map_private(t);
 	u8 v;
-	ASSERT_TRUE(sim::read(1, 21 << 12, &v));	// one frame left after this
-	u32 old = frame(sim::pte(1, 21 << 12));
+	ASSERT_TRUE(sim::read(1, private_page(1), &v));	// one frame left after this
+	u32 old = frame(sim::pte(1, private_page(1)));
 	fill_heap();
 
 	// What the refusal left, seen when the pager stops the task and before
@@ -633,16 +637,16 @@ TEST_F(out_of_memory_test, CopyWithoutAShadowRecordKeepsNothing)
 	sim::set_stop_hook([&](int) {
 		stopped = true;
 		EXPECT_TRUE(list_empty(&vma->shadow_list));
-		EXPECT_EQ(sim::pte(1, 21 << 12), old | 0xaa2);
+		EXPECT_EQ(sim::pte(1, private_page(1)), old | 0xaa2);
 		EXPECT_EQ(record_of(old)->count, 0);
-		EXPECT_EQ(record_of(old)->virt, 21u << 12);
+		EXPECT_EQ(record_of(old)->virt, private_page(1));
 		EXPECT_TRUE(list_empty(&t->swap_file->page_cache_list));
 		// The frame taken for the copy went back to the allocator.
 		EXPECT_EQ(free_page_count(), 1);
 	});
-	EXPECT_FALSE(sim::write(1, 21 << 12, 1));
+	EXPECT_FALSE(sim::write(1, private_page(1), 1));
 	EXPECT_TRUE(stopped);
-	EXPECT_NE(sim::console().find(wire("No memory to serve fault, tid: 1, address: 15000\n")),
+	EXPECT_NE(sim::console().find(wire("No memory to serve fault, tid: 1, address: 18001000\n")),
 		  std::string::npos);
 	EXPECT_EQ(record_of(old)->count, -1);
 	EXPECT_TRUE(list_empty(&record_of(old)->list));

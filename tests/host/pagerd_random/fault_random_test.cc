@@ -16,6 +16,7 @@
 #include "pagerd/fixture.h"
 #include "runs.h"
 
+#include <q7/lib/call_checks.h>
 #include <q7lib/arch/message.h>
 
 #include <algorithm>
@@ -36,6 +37,15 @@ namespace {
 constexpr u32 AP_RO = 0xaa0, AP_RW = 0xff0;
 constexpr u32 SHARED_RW = VM_READ | VM_WRITE, PRIVATE_RW = VM_READ | VM_WRITE | VMA_PRIVATE;
 constexpr u32 ANON_RW = VM_READ | VM_WRITE | VMA_ANON;
+
+// The lowest and past the highest page of a task's space that the kernel
+// leaves to the pager: its own ranges lie below and from the kip page up.
+constexpr u32 FIRST_TASK_PAGE = KERNEL_RAM_END >> PAGE_SHIFT;
+constexpr u32 TASK_PAGES_END = KIP_ADDRESS >> PAGE_SHIFT;
+static_assert(call_checks::va_range_is_user(FIRST_TASK_PAGE << PAGE_SHIFT, 1) &&
+	      !call_checks::va_range_is_user((FIRST_TASK_PAGE - 1) << PAGE_SHIFT, 1));
+static_assert(call_checks::va_range_is_user((TASK_PAGES_END - 1) << PAGE_SHIFT, 1) &&
+	      !call_checks::va_range_is_user(TASK_PAGES_END << PAGE_SHIFT, 1));
 
 enum kind { READ, WRITE, FETCH };
 const char *const KIND_NAME[] = {"read", "write", "fetch"};
@@ -179,9 +189,6 @@ struct world {
 			     : chance(10) ? PAGE_MAP_FRAMES : frames_for(used, 200 + below(2800));
 
 		sim::reset();
-		// Regions may take the first and the last pages of a space, which
-		// the board's kernel keeps for itself.
-		sim::open_task_spaces();
 		sim::set_pager_turn(handle_faults);
 		sim::set_page_map(page_map(used, frames));
 		std::vector<u8> bd = bootdesc_bytes(layout);
@@ -270,8 +277,9 @@ struct world {
 
 	// Shared, private, anonymous and restricted regions above 0x30000000,
 	// some touching their neighbours, some continuing the previous file
-	// range (which the pager merges), sometimes one at page 0 and one that
-	// ends at the top of the address space.
+	// range (which the pager merges), sometimes one at the first page a task
+	// may use, just above the kernel's map of RAM, and one that ends at the
+	// last, just below the kip page.
 	std::string map_extra_regions(task_model &t)
 	{
 		std::vector<int> files;
@@ -310,10 +318,10 @@ struct world {
 			extra.push_back(r);
 		}
 		if (chance(10))
-			extra.push_back({0, 1 + below(2), ANON_RW, 0, 0});
+			extra.push_back({FIRST_TASK_PAGE, FIRST_TASK_PAGE + 1 + below(2), ANON_RW, 0, 0});
 		if (chance(10)) {
 			u32 pages = 1 + below(2);
-			extra.push_back({0x100000 - pages, 0x100000, ANON_RW, 0, 0});
+			extra.push_back({TASK_PAGES_END - pages, TASK_PAGES_END, ANON_RW, 0, 0});
 		}
 
 		for (auto &r : extra) {
