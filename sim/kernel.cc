@@ -414,7 +414,13 @@ std::vector<call> calls_named(const std::string &op)
 	return out;
 }
 
-void run_as(int tid) { B.current = tid; }
+// Another thread runs: the binding's copy of its own id belonged to the
+// thread that ran before, as each board thread has its own copy.
+void run_as(int tid)
+{
+	B.current = tid;
+	__q7_self_tid = TID_NONE;
+}
 
 void post(int from, u32 tag, const u32 mr1_5[5])
 {

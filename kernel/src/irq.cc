@@ -1,9 +1,6 @@
 // SP804 timer 0 counts down at 1 MHz and raises VIC line 4 every tick.
 #include <kernel/irq.h>
 #include <kernel/mm.h>
-#ifdef Q7_BENCH
-#include <q7/bench/counter.h>
-#endif
 
 namespace {
 
@@ -32,14 +29,6 @@ void timer_init()
 	reg(TIMER0, TIMER_LOAD) = TICK_US;
 	reg(TIMER0, TIMER_INTCLR) = 1;
 	reg(TIMER0, TIMER_CONTROL) = TIMER_CTRL_VALUE;
-#ifdef Q7_BENCH
-	// Bench builds: timer 1 free-running from all ones, no interrupt, as the
-	// tasks' instruction counter.
-	constexpr u32 TIMER1 = TIMER0 + BENCH_TIMER1;
-	reg(TIMER1, TIMER_CONTROL) = 0;
-	reg(TIMER1, TIMER_LOAD) = 0xffffffffu;
-	reg(TIMER1, TIMER_CONTROL) = 1u << 7 | 1u << 1;	// enable, 32-bit, free-running
-#endif
 	reg(VIC, VIC_INT_SELECT) = 0;
 	reg(VIC, VIC_INT_ENABLE) = VIC_TIMER01;
 }

@@ -1,5 +1,6 @@
 // Start-up: the kernel data, the kernel's part of the address spaces, the
 // pager's space with its image, the MMU, the tick; then the pager runs.
+#include <kernel/bench.h>
 #include <kernel/boot.h>
 #include <kernel/console.h>
 #include <kernel/irq.h>
@@ -46,8 +47,9 @@ void build_boot_data()
 
 } // namespace
 
-extern "C" void kernel_main(regs *frame)
+extern "C" void kernel_main()
 {
+	bench_counter_start();	// bench builds: counts from here
 	ram_detect();
 	build_boot_data();
 	kip_init();
@@ -66,6 +68,5 @@ extern "C" void kernel_main(regs *frame)
 	space_activate(&pager->as);
 	console_use_device_window();
 	timer_init();
-	current = pager;
-	*frame = pager->ctx;
+	current = pager;	// exit_to_user starts it
 }

@@ -53,8 +53,7 @@ u32 *alloc_l2()
 	} else {
 		return nullptr;
 	}
-	for (u32 i = 0; i < L2_ENTRIES; i++)
-		t[i] = 0;
+	__builtin_memset(t, 0, L2_SIZE);	// lib.cc's, 32 bytes per pass
 	return t;
 }
 
@@ -162,8 +161,7 @@ bool space_create(space *s)
 		return false;
 	l1_in_use[sp] = true;
 	s->l1 = l1_pool[sp];
-	for (u32 i = 0; i < L1_ENTRIES; i++)
-		s->l1[i] = 0;
+	__builtin_memset(s->l1, 0, L1_ENTRIES * 4);	// lib.cc's, 32 bytes per pass
 	set_kernel_entries(s->l1);
 	return true;
 }

@@ -2,6 +2,7 @@
 // as the entry convention places them (q7_map's fifth in r4); every one is
 // checked, and a bad one is a negative result. The argument checks are the
 // twin's too (q7/lib/call_checks.h); buffers are checked here.
+#include <kernel/bench.h>
 #include <kernel/boot.h>
 #include <kernel/kip.h>
 #include <kernel/syscall.h>
@@ -38,12 +39,12 @@ int user_fault(thread *t, u32 va, u32 len, user_access how)
 
 // The caller's space is the active one: the kernel writes through the
 // caller's own addresses, so no second alias of the frame enters the cache.
+// Every page of the range was checked, so the copy itself cannot fault.
 int copy_out(thread *t, u32 va, const void *src, u32 len)
 {
 	if (!user_range_ok(&t->as, va, len, UA_WRITE))
 		return user_fault(t, va, len, UA_WRITE);
-	for (u32 i = 0; i < len; i++)
-		((volatile u8 *)va)[i] = ((const u8 *)src)[i];
+	__builtin_memcpy((void *)va, src, len);	// lib.cc's
 	return 0;
 }
 
@@ -51,8 +52,7 @@ int copy_in(thread *t, void *dst, u32 va, u32 len)
 {
 	if (!user_range_ok(&t->as, va, len, UA_READ))
 		return user_fault(t, va, len, UA_READ);
-	for (u32 i = 0; i < len; i++)
-		((u8 *)dst)[i] = ((volatile const u8 *)va)[i];
+	__builtin_memcpy(dst, (const void *)va, len);
 	return 0;
 }
 
@@ -190,15 +190,13 @@ int sys_kmem_reclaim(thread *t)
 
 } // namespace
 
-bool do_syscall(thread *t, u32 n)
+namespace {
+
+[[gnu::noinline]] bool other_syscall(thread *t, u32 n)
 {
 	int r;
 	bool rotate = false;
 	switch (n) {
-	case SYS_IPC:
-		ipc(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
-		r = KEEP;
-		break;
 	case SYS_MAP: r = sys_map(t); break;
 	case SYS_UNMAP: r = sys_unmap(t); break;
 	case SYS_KREAD: r = sys_kread(t); break;
@@ -216,4 +214,17 @@ bool do_syscall(thread *t, u32 n)
 	if (r != KEEP)
 		t->ctx.r[0] = (u32)r;
 	return rotate;
+}
+
+} // namespace
+
+bool do_syscall(thread *t, u32 n)
+{
+	// The message path apart, without the set-up of the other operations.
+	if (n == SYS_IPC) {
+		bench_ipc(t);
+		ipc(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
+		return false;
+	}
+	return other_syscall(t, n);
 }

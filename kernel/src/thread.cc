@@ -4,13 +4,15 @@
 // the processor round-robin, each until it blocks, yields or its tick runs
 // out. A message passes only registers: the sender's r3..r8 (or the fault
 // or exception record the kernel built) land in the receiver's r3..r8.
+#include <kernel/bench.h>
 #include <kernel/console.h>
 #include <kernel/thread.h>
 #include <q7/abi/ipc.h>
 #include <q7/arch/arm/v5/mm.h>
 
 thread threads[MAX_THREADS];
-thread *current;
+// Never null: entry.S saves the registers of any exception through it.
+thread *current = &threads[0];
 
 namespace {
 
@@ -24,13 +26,26 @@ bool accepts(const thread *receiver, const thread *sender)
 	return receiver->recv_from == TID_ANY || receiver->recv_from == sender->tid;
 }
 
+// A message is six words: two load/store-multiple pairs of three.
+static_assert(sizeof(thread::msg) == 24);
+void copy_msg(u32 *dst, const u32 *src)
+{
+	asm volatile("ldmia %1!, {r2, r3, r12}\n\t"
+		     "stmia %0!, {r2, r3, r12}\n\t"
+		     "ldmia %1, {r2, r3, r12}\n\t"
+		     "stmia %0, {r2, r3, r12}"
+		     : "+r"(dst), "+r"(src)
+		     :
+		     : "r2", "r3", "r12", "memory");
+}
+
 void deliver(thread *receiver, const u32 *msg)
 {
-	for (int i = 0; i < 6; i++)
-		receiver->ctx.r[3 + i] = msg[i];
+	copy_msg(&receiver->ctx.r[3], msg);
 	receiver->ctx.r[0] = 0;
 	receiver->recv_from = TID_NONE;
 	receiver->state = T_READY;
+	bench_delivered(receiver, msg);
 }
 
 void receive(thread *t);
@@ -65,7 +80,8 @@ void send(thread *sender, thread *to)
 	list_add_tail(&sender->send_link, &to->senders);
 }
 
-void receive(thread *t)
+// The oldest sender `t` accepts hands over its message; none: `t` waits.
+[[gnu::noinline]] void take_from_senders(thread *t)
 {
 	for (thread &s : list_entries(&t->senders, &thread::send_link)) {
 		if (!accepts(t, &s))
@@ -76,6 +92,15 @@ void receive(thread *t)
 		return;
 	}
 	t->state = T_RECEIVING;
+}
+
+void receive(thread *t)
+{
+	// Most receivers find nobody waiting: no scan to set up.
+	if (list_empty(&t->senders))
+		t->state = T_RECEIVING;
+	else
+		take_from_senders(t);
 }
 
 bool alive(const thread *t)
@@ -169,15 +194,15 @@ void ipc(thread *t, s32 to, s32 from)
 			return;
 		}
 	}
-	if (from != TID_NONE && from != TID_ANY && (!alive(find_thread(from)) || from == t->tid)) {
+	// A call's partner (from == to) has just been checked as dest.
+	if (from != TID_NONE && from != TID_ANY && from != to && (!alive(find_thread(from)) || from == t->tid)) {
 		fail(t, E_INVAL);
 		return;
 	}
 	t->recv_from = from;
 	t->ctx.r[0] = 0;
 	if (dest) {
-		for (int i = 0; i < 6; i++)
-			t->msg[i] = t->ctx.r[3 + i];
+		copy_msg(t->msg, &t->ctx.r[3]);
 		send(t, dest);
 	} else if (from != TID_NONE) {
 		receive(t);
@@ -259,11 +284,15 @@ thread *schedule(bool rotate)
 		return &threads[PAGER_TID];
 	if (last_task && last_task->state == T_READY && !rotate)
 		return last_task;
-	s32 from = last_task ? last_task->tid : 0;
-	for (s32 i = 1; i < MAX_THREADS; i++) {
-		thread *t = &threads[(from + i - 1) % (MAX_THREADS - 1) + 1];
+	// Round-robin over the tasks made so far (threads 1 up to next_tid),
+	// starting after the last one and ending with it.
+	thread *const first = &threads[1], *const end = &threads[next_tid];
+	thread *from = last_task ? last_task : end - 1;
+	for (thread *t = from + 1; t < end; t++)
 		if (t->state == T_READY)
 			return t;
-	}
+	for (thread *t = first; t <= from; t++)
+		if (t->state == T_READY)
+			return t;
 	return nullptr;
 }

@@ -1,6 +1,6 @@
-// The C++ side of every kernel entry: save the user registers in the
-// running thread, do the work, pick the next thread and hand its registers
-// back to entry.S.
+// The C++ side of every kernel entry: entry.S has saved the user registers
+// in the running thread; do the work and pick the thread whose registers
+// entry.S restores.
 #include <kernel/console.h>
 #include <kernel/irq.h>
 #include <kernel/kip.h>
@@ -76,7 +76,7 @@ void raise_abort(thread *t, u32 pc, u32 fsr, u32 far, u32 prefetch)
 		raise_exception(t, abort_kind(fsr), pc, fsr, far);
 }
 
-void leave(regs *f, bool rotate)
+void leave(bool rotate)
 {
 	slice_over = slice_over || rotate;
 	thread *next = schedule(slice_over);
@@ -87,7 +87,6 @@ void leave(regs *f, bool rotate)
 	if (next != current)
 		space_activate(&next->as);
 	current = next;
-	*f = next->ctx;
 }
 
 } // namespace
@@ -96,10 +95,9 @@ extern "C" void handle_svc(regs *f)
 {
 	if (!from_user(f))
 		panic("svc in the kernel", f, 0, 0);
-	current->ctx = *f;
 	u32 n = (f->cpsr & PSR_T) ? SYS_COUNT : sys_number_at(f->pc);
 	bool rotate = do_syscall(current, n);
-	leave(f, rotate);
+	leave(rotate);
 }
 
 extern "C" void handle_exception(regs *f, u32 kind)
@@ -113,7 +111,6 @@ extern "C" void handle_exception(regs *f, u32 kind)
 	if (kind == EXC_UNDEF && (f->cpsr & PSR_T))
 		f->pc += 2;
 	thread *t = current;
-	t->ctx = *f;
 	bool rotate = false;
 	switch (kind) {
 	case EXC_IRQ:
@@ -136,5 +133,5 @@ extern "C" void handle_exception(regs *f, u32 kind)
 		raise_exception(t, EXCEPTION_UNKNOWN, f->pc, 0, f->pc);
 		break;
 	}
-	leave(f, rotate);
+	leave(rotate);
 }

@@ -1,5 +1,5 @@
-// The kernel's saved-register frame, as its exception entry code builds it
-// on the kernel stack (struct regs in kernel/arch.h is checked against it),
+// The kernel's saved-register frame, as its exception entry code saves it
+// in the running thread (struct regs in kernel/arch.h is checked against it),
 // the kinds of exception that code reports, and the status-register fields.
 // Usable from assembly.
 #pragma once

@@ -32,6 +32,8 @@ struct thread {
 	list_head send_link;	// this thread's place in its partner's senders
 	space as;
 };
+// entry.S saves and restores a thread's registers through `current`.
+static_assert(offsetof(thread, ctx) == 0);
 
 extern thread threads[MAX_THREADS];
 extern thread *current;

@@ -17,6 +17,8 @@ __q7_kmem_reclaim_t __q7_kmem_reclaim;
 
 struct kip *kip;
 
+q7id_t __q7_self_tid = TID_NONE;
+
 // Neither magic nor version is checked: the kernel and the tasks are built together.
 void __q7_init(void)
 {
@@ -32,6 +34,7 @@ void __q7_init(void)
 	__q7_exchange_registers = (__q7_exchange_registers_t)kip->exchange_registers;
 	__q7_kmem_grant = (__q7_kmem_grant_t)kip->kmem_grant;
 	__q7_kmem_reclaim = (__q7_kmem_reclaim_t)kip->kmem_reclaim;
+	__q7_self_tid = TID_NONE;
 }
 
 } // extern "C"

@@ -34,9 +34,7 @@ int init_utcb(void)
 		printf("INITTASK: No memory for own utcb.\n");
 		return initialisation_failed(-12);
 	}
-	task_ids ids;
-	q7_getid(&ids);
-	q7_map(utcb_page, __Q7_ARM_Utcb(), 1, MAP_USR_RW, ids.tid);
+	q7_map(utcb_page, __Q7_ARM_Utcb(), 1, MAP_USR_RW, self_tid());
 	return 0;
 }
 

@@ -26,15 +26,26 @@ void print_page_map(page_bitmap *map)
 	printf("Pages end at address 0x%x\n", map->pfn_end * 4096);
 	printf("The used page areas are:\n");
 
+	// Word by word: a word all used inside a run, or all free outside one,
+	// changes nothing but the count, and only the few words where a run
+	// begins or ends are read bit by bit.
 	int used = 0, run_start = -1;
-	for (int f = 0; f < PAGE_MAP_FRAMES; f++) {
-		if (frame_used(map, f)) {
-			used++;
-			if (run_start < 0)
-				run_start = f;
-		} else if (run_start >= 0) {
-			print_pfn_range(run_start, f - run_start);
-			run_start = -1;
+	for (int w = 0; w < PAGE_MAP_WORDS; w++) {
+		u32 bits = map->map[w];
+		if (bits == ~0u)
+			used += 32;
+		else if (bits)
+			used += __builtin_popcount(bits);
+		if (bits == (run_start >= 0 ? ~0u : 0u))
+			continue;
+		for (int f = w * 32; f < w * 32 + 32; f++) {
+			if (frame_used(map, f)) {
+				if (run_start < 0)
+					run_start = f;
+			} else if (run_start >= 0) {
+				print_pfn_range(run_start, f - run_start);
+				run_start = -1;
+			}
 		}
 	}
 	if (run_start >= 0)

@@ -10,6 +10,60 @@
 struct membank membank[1];
 page *page_array;
 
+// The map a word at a time: bit f%32 of word f/32 is frame f, and the
+// frames past the bank's end are never looked at.
+static u32 bank_bits(const page_bitmap *pmap, u32 w, u32 npages)
+{
+	u32 first = w * 32;
+	if (npages - first >= 32)
+		return pmap->map[w];
+	return pmap->map[w] & ((1u << (npages - first)) - 1);
+}
+
+// Just past the highest frame in use below npages, or 0 with none in use:
+// a scan down from the top word, since the used frames sit at the bottom.
+static u32 used_frames_end(const page_bitmap *pmap, u32 npages)
+{
+	u32 w = (npages + 31) / 32;
+	if (w == 0)
+		return 0;
+	u32 bits = bank_bits(pmap, --w, npages);	// the last word may be partial
+	while (!bits && w > 0)
+		bits = pmap->map[--w];
+	return bits ? w * 32 + 32 - (u32)__builtin_clz(bits) : 0;
+}
+
+static void mark_used(page_bitmap *pmap, u32 first, u32 end)
+{
+	for (u32 f = first; f < end; f++)
+		pmap->map[f / 32] |= 1u << (f % 32);
+}
+
+// The records of n frames (at most 32) from p on, whose map word is bits:
+// each gets an empty list, and a free frame's count is -1. A word of 32 free
+// frames, by far the most common, is one unrolled run of 4 instructions a
+// record; a word of 32 used ones needs 3.
+static void init_records(page *p, u32 bits, u32 n)
+{
+	if (n == 32 && bits == 0) {
+#pragma GCC unroll 32
+		for (u32 i = 0; i < 32; i++) {
+			p[i].count = -1;
+			INIT_LIST_HEAD(&p[i].list);
+		}
+	} else if (n == 32 && bits == ~0u) {
+#pragma GCC unroll 32
+		for (u32 i = 0; i < 32; i++)
+			INIT_LIST_HEAD(&p[i].list);
+	} else {
+		for (u32 i = 0; i < n; i++) {
+			INIT_LIST_HEAD(&p[i].list);
+			if (!(bits & (1u << i)))
+				p[i].count = -1;
+		}
+	}
+}
+
 // Places the page array in the frames right above the highest frame in use;
 // the page allocator then owns everything from membank->free up.
 int init_physmem(struct initdata *initdata, struct membank *membank)
@@ -22,11 +76,7 @@ int init_physmem(struct initdata *initdata, struct membank *membank)
 		BUG();
 	membank->start = pmap->pfn_start * PAGE_SIZE;
 	membank->end = pmap->pfn_end * PAGE_SIZE;
-	membank->free = 0;
-
-	for (u32 i = 0; i < npages; i++)
-		if (frame_used(pmap, i))
-			membank->free = (i + 1) * PAGE_SIZE;
+	membank->free = used_frames_end(pmap, npages) * PAGE_SIZE;
 	// With no frame in use, not even the kernel's frame 0, the array would
 	// be placed on frame 0, which the kernel never maps for the pager.
 	if (membank->free == 0)
@@ -45,17 +95,15 @@ int init_physmem(struct initdata *initdata, struct membank *membank)
 
 	membank->page_array = (page *)q7_map_helper((void *)membank->free, pg_npages);
 	membank->free += pg_npages * PAGE_SIZE;
-	for (u32 f = pg_spfn; f < pg_epfn; f++)
-		pmap->map[f / 32] |= 1u << (f % 32);
+	mark_used(pmap, pg_spfn, pg_epfn);
 
 	u32 ffree_addr = 0;
-	for (u32 i = 0; i < npages; i++) {
-		page *p = &membank->page_array[i];
-		INIT_LIST_HEAD(&p->list);
-		if (!frame_used(pmap, i))
-			p->count = -1;
-		else
-			ffree_addr = (i + 1) * PAGE_SIZE;
+	for (u32 w = 0; w * 32 < npages; w++) {
+		u32 n = npages - w * 32 < 32 ? npages - w * 32 : 32;
+		u32 bits = bank_bits(pmap, w, npages);
+		init_records(&membank->page_array[w * 32], bits, n);
+		if (bits)
+			ffree_addr = (w * 32 + 32 - (u32)__builtin_clz(bits)) * PAGE_SIZE;
 	}
 	if (membank->free != ffree_addr)
 		BUG();

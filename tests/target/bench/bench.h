@@ -56,5 +56,6 @@ bool same_bytes(const void *a, const void *b, size_t n);
 
 // The row groups, each in its own source.
 void libc_rows();
+void sys_rows();
 
 } // namespace bench

@@ -5,7 +5,7 @@
 // bench.h, listed in CMakeLists.txt) that prints its lines with bench::row;
 // call it below. A group that needs other tasks (an IPC partner, say) adds
 // their images to the IMAGES of boot-bench in CMakeLists.txt. The counter
-// runs from the kernel's timer_init, so 0xffffffff minus counter() is the
+// runs from the start of kernel_main, so 0xffffffff minus counter() is the
 // instructions since then.
 #include "bench.h"
 
@@ -55,6 +55,7 @@ int main(void)
 	bench::calibrate();
 	printf("BENCH|start|counter overhead %u\n", bench::overhead);
 	bench::libc_rows();
+	bench::sys_rows();
 	printf("BENCH|end\n");
 	return 0;
 }

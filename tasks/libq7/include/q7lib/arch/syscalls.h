@@ -62,27 +62,32 @@ static inline void *q7_kernel_interface(unsigned int *api_version, unsigned int 
 	return (void *)KIP_ADDRESS;
 }
 
+// The caller's own thread id, asked of the kernel on first use and kept:
+// a thread keeps its id for good, and every space holds one thread, so the
+// task's copy of this library serves that thread alone. TID_NONE until
+// asked; __q7_init forgets it.
+extern "C" q7id_t __q7_self_tid;
+
 static inline q7id_t self_tid(void)
 {
-	task_ids ids;
-	q7_getid(&ids);
-	return ids.tid;
+	if (__q7_self_tid == TID_NONE) {
+		task_ids ids;
+		q7_getid(&ids);
+		__q7_self_tid = ids.tid;
+	}
+	return __q7_self_tid;
 }
 
 // Maps npages at phys read-write into the caller's own space at their place
 // in the pager's window (q7/lib/window.h): for the pager and its stand-ins.
 static inline void *q7_map_helper(void *phys, int npages)
 {
-	task_ids ids;
-	q7_getid(&ids);
-	q7_map(phys, phys_to_virt(phys), npages, MAP_USR_RW, ids.tid);
+	q7_map(phys, phys_to_virt(phys), npages, MAP_USR_RW, self_tid());
 	return phys_to_virt(phys);
 }
 
 static inline void *q7_unmap_helper(void *virt, int npages)
 {
-	task_ids ids;
-	q7_getid(&ids);
-	q7_unmap(virt, npages, ids.tid);
+	q7_unmap(virt, npages, self_tid());
 	return virt_to_phys(virt);
 }
