@@ -1,5 +1,5 @@
 // A breakpoint task: built once per case (CASE), it says where its bad
-// instruction is, executes it, and says so should it ever come back.
+// instruction is, executes it, and prints a FAIL line should it ever come back.
 //   bkpt_arm       bkpt in the image's ARM code
 //   bkpt_thumb     bkpt in the image's Thumb code
 //   bkpt_stack     bkpt in ARM code copied onto the task's stack page: the
@@ -51,6 +51,6 @@ int main(void)
 		run();
 	else
 		arm_branch(address);
-	printf(TAG ": went on.\n");
+	printf("FAIL " TAG ": went on.\n");
 	return 0;
 }

@@ -1,6 +1,6 @@
 // A misaligned-access task: built once per case (CASE), it says at which
 // address it will access memory, makes the access 2 bytes into a word
-// array, and says so should it ever come back. The cases name the
+// array, and prints a FAIL line should it ever come back. The cases name the
 // instruction (ldrd, ldm, swp) and where the array lies: on the stack, in
 // the image's data or in its bss.
 #include <q7/arch/arm/types.h>
@@ -32,6 +32,6 @@ int main(void)
 	u32 address = (u32)(unsigned long)(c.words ? c.words : stack_words) + 2;
 	printf(TAG ": misaligned access at 0x%x.\n", address);
 	c.access(address);
-	printf(TAG ": went on.\n");
+	printf("FAIL " TAG ": went on.\n");
 	return 0;
 }

@@ -5,15 +5,17 @@
 // board's free frames, and is stopped for want of memory partway through;
 // the last asks for TAKE_PAGES of it, must get every one, and says so. It
 // then ends the only way a task can: by an access the pager refuses, so
-// that the pager's line tells what it held.
+// that the pager's line tells what it held. A hog that got every page, or
+// a task that got past its store to page 0, says FAIL.
 #include <q7/arch/arm/types.h>
 #include <q7lib/arch/message.h>
 #include <q7lib/arch/syscalls.h>
-#include <stdio.h>
+#include <verdict.h>
 
 namespace {
 
 alignas(PAGE_SIZE) u8 big[BIG_PAGES][PAGE_SIZE];
+verdicts last = {"RECLAIM", 0};
 
 // Blocks until thread tid is stopped: it never receives, so the send is
 // taken by no one, and the kernel fails it when that thread stops.
@@ -37,9 +39,18 @@ int main(void)
 	printf("RECLAIM: task %d storing into %d pages from 0x%x.\n", me, want, (unsigned)(unsigned long)big);
 	for (int i = 0; i < want; i++)
 		((volatile u8 *)big[i])[0] = 1;
-	printf("RECLAIM: task %d got all %d pages (%d KiB).\n", me, want, want * 4);
+	if (me != LAST_TID) {
+		printf("FAIL RECLAIM: task %d got all %d pages, more than the board has free.\n", me, want);
+	} else {
+		int kept = 0;
+		for (int i = 0; i < want; i++)
+			kept += ((volatile u8 *)big[i])[0] == 1;
+		last.check(kept == want, "task %d got all %d pages (%d KiB), each holds its byte (%d do)", me, want,
+			   want * 4, kept);
+		last.done();
+	}
 	// Page 0 is the kernel's: the pager stops the task there.
 	*(volatile u32 *)0 = 0;
-	printf("RECLAIM: task %d went on after its store to page 0.\n", me);
+	printf("FAIL RECLAIM: task %d went on after its store to page 0.\n", me);
 	return 0;
 }

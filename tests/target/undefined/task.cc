@@ -1,6 +1,6 @@
 // An undefined-instruction task: built once per case (CASE), it says where
-// its undefined instruction is, executes it, and says so should it ever
-// come back.
+// its undefined instruction is, executes it, and prints a FAIL line should it
+// ever come back.
 //   undef_arm    a permanently undefined ARM instruction
 //   undef_thumb  a permanently undefined Thumb instruction
 //   cp15_read    mrc p15 (the control register) from user mode
@@ -22,6 +22,6 @@ int main(void)
 	void (*volatile run)(void) = routines[CASE];
 	printf(TAG ": undefined instruction at 0x%x.\n", (u32)(unsigned long)run & ~1u);
 	run();
-	printf(TAG ": went on.\n");
+	printf("FAIL " TAG ": went on.\n");
 	return 0;
 }

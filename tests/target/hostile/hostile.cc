@@ -1,15 +1,17 @@
 // A hostile task (thread 3): tries every operation reserved to thread 0,
 // forges a fault message, hands the kernel bad buffers and ids, and checks
 // the register convention of a message exchange with the probe task.
-// Prints one line per attempt; the boot test reads them.
+// Judges each attempt itself, one verdict line each.
 #include <q7/api/kip.h>
 #include <q7lib/arch/message.h>
 #include <q7lib/arch/syscalls.h>
-#include <stdio.h>
+#include <verdict.h>
 
 #include "probe.h"
 
 namespace {
+
+verdicts hostile = {"HOSTILE", 0};
 
 page_bitmap_buffer kdata;
 // Never touched before q7_getid writes into it: the kernel's store must
@@ -18,10 +20,7 @@ alignas(4096) task_ids untouched[512];
 
 void expect_refused(const char *what, int r)
 {
-	if (r < 0)
-		printf("HOSTILE: %s refused (%d)\n", what, r);
-	else
-		printf("HOSTILE: %s ACCEPTED (%d)\n", what, r);
+	hostile.check(r < 0, "%s refused (%d)", what, r);
 }
 
 void forge_fault()
@@ -62,7 +61,9 @@ void bad_arguments()
 	expect_refused("q7_ipc to a thread that does not exist", q7_ipc(99, TID_NONE, IPC_TAG_PING));
 	expect_refused("q7_ipc to itself", q7_ipc(PROBE_HOSTILE_TID, TID_NONE, IPC_TAG_PING));
 	int r = q7_getid(&untouched[300]);
-	printf("HOSTILE: q7_getid into an unmapped page returned %d, tid %d\n", r, untouched[300].tid);
+	hostile.check(r == 0 && untouched[300].tid == PROBE_HOSTILE_TID,
+		      "a kernel store into an unmapped page faults and is served: q7_getid returned %d, tid %d", r,
+		      untouched[300].tid);
 }
 
 // Message registers 1..5 and the tag go to the probe; its answer must come
@@ -75,9 +76,9 @@ void exchange_with_probe()
 	bool ok = read_mr(0) == PROBE_BACK_TAG;
 	for (unsigned i = 1; i <= 5; i++)
 		ok = ok && read_mr(i) == PROBE_BACK_BASE + i;
-	printf("HOSTILE: reply registers %s: %x %x %x %x %x %x\n", ok ? "as sent" : "WRONG", read_mr(0), read_mr(1),
-	       read_mr(2), read_mr(3), read_mr(4), read_mr(5));
-	printf("HOSTILE: callee-saved registers %s\n", callee_saved_kept(KIP_ADDRESS) ? "kept" : "CLOBBERED");
+	hostile.check(ok, "received registers 0..5 come back: %x %x %x %x %x %x", read_mr(0), read_mr(1), read_mr(2),
+		      read_mr(3), read_mr(4), read_mr(5));
+	hostile.check(callee_saved_kept(KIP_ADDRESS), "the kernel keeps r4..r11");
 }
 
 } // namespace
@@ -88,6 +89,6 @@ int main(void)
 	privileged_operations();
 	bad_arguments();
 	exchange_with_probe();
-	printf("HOSTILE: done.\n");
+	hostile.done();
 	return 0;
 }

@@ -3,9 +3,15 @@
 // leaves in the message registers, and answers.
 #include <q7lib/arch/message.h>
 #include <q7lib/arch/syscalls.h>
-#include <stdio.h>
+#include <verdict.h>
 
 #include "probe.h"
+
+namespace {
+
+verdicts probe = {"PROBE", 0};
+
+} // namespace
 
 int main(void)
 {
@@ -13,8 +19,8 @@ int main(void)
 	bool ok = read_mr(0) == PROBE_OUT_TAG;
 	for (unsigned i = 1; i <= 5; i++)
 		ok = ok && read_mr(i) == PROBE_OUT_BASE + i;
-	printf("PROBE: message registers %s: %x %x %x %x %x %x\n", ok ? "arrived" : "WRONG", read_mr(0), read_mr(1),
-	       read_mr(2), read_mr(3), read_mr(4), read_mr(5));
+	probe.check(ok, "tag and message registers 1..5 arrive: %x %x %x %x %x %x", read_mr(0), read_mr(1), read_mr(2),
+		    read_mr(3), read_mr(4), read_mr(5));
 
 	for (unsigned i = 1; i <= 5; i++)
 		write_mr(PROBE_BACK_BASE + i, i);
@@ -24,6 +30,7 @@ int main(void)
 	ok = read_mr(0) == PROBE_BACK_TAG;
 	for (unsigned i = 1; i <= 5; i++)
 		ok = ok && read_mr(i) == PROBE_BACK_BASE + i;
-	printf("PROBE: after send-only %s\n", ok ? "registers as sent" : "registers WRONG");
+	probe.check(ok, "a send-only call hands back what it sent");
+	probe.done();
 	return 0;
 }

@@ -1,7 +1,7 @@
 // A task that branches into the kernel's code. The kernel's RAM is mapped in
 // every space for the kernel alone and lies outside all of the task's
-// regions, so the fetch is a prefetch abort its pager must refuse. The line
-// after the branch must never appear.
+// regions, so the fetch is a prefetch abort its pager must refuse. The task
+// must never get to judge the branch itself.
 #include <stdio.h>
 
 // Kernel text, a page past the vectors.
@@ -13,6 +13,6 @@ int main(void)
 	void (*volatile target)(void) = (void (*)(void))KERNEL_CODE;
 	printf("WILDJUMP: branching to 0x%x.\n", KERNEL_CODE);
 	target();
-	printf("WILDJUMP: came back from the kernel's code.\n");
+	printf("FAIL WILDJUMP: came back from the kernel's code.\n");
 	return 0;
 }

@@ -3,7 +3,9 @@
 // reads the kernel data, starts every further image as task i (image i) and
 // serves their faults with the image's own frames, read-write, and fresh
 // zeroed frames elsewhere; as a task it prints and syncs, and task 1 ends on
-// a breakpoint, which the pager only reports.
+// a breakpoint, which the pager only reports. Both judge what they can see
+// themselves, with the verdict lines of verdict.h (which needs the C library
+// this program does without).
 #include "bad_calls.h"
 
 #include <q7/abi/fault.h>
@@ -26,11 +28,15 @@ void put(char c)
 	*(volatile u32 *)UART_ADDRESS = (u8)c;	// UARTDR
 }
 
+void put(const char *s)
+{
+	for (; *s; s++)
+		put(*s);
+}
+
 void print(const char *s, u32 v = 0, bool with_value = false)
 {
-	for (; *s; s++) {
-		put(*s);
-	}
+	put(s);
 	if (with_value) {
 		put(' ');
 		put('0');
@@ -42,25 +48,53 @@ void print(const char *s, u32 v = 0, bool with_value = false)
 	put('\r');
 }
 
+void put_decimal(u32 v)
+{
+	if (v >= 10)
+		put_decimal(v / 10);
+	put((char)('0' + v % 10));
+}
+
+// This thread's verdicts: "PASS <tag>: <what> <v>" or "FAIL ...", and at the
+// end "<tag>: done, N checks.".
+const char *const PAGER_TAG = "bringup";
+const char *const TASK_TAG = "bringup task";
+u32 checks;
+
+void verdict(bool ok, const char *tag, const char *what, u32 v, const char *claim = "")
+{
+	put(ok ? "PASS " : "FAIL ");
+	put(tag);
+	put(": ");
+	put(claim);
+	print(what, v, true);
+	checks++;
+}
+
+void verdicts_done(const char *tag)
+{
+	put(tag);
+	put(": done, ");
+	put_decimal(checks);
+	print(checks == 1 ? " check." : " checks.");
+}
+
 page_bitmap pmap;
 constexpr u32 TAG_DONE = 4;	// a task's last message, its tid in mr[1]; past the system's tags
 
 void expect_refused(const char *what, int r)
 {
-	for (const char *p = r < 0 ? "bringup: refused " : "bringup: ACCEPTED "; *p; p++)
-		put(*p);
-	print(what, (u32)r, true);
+	verdict(r < 0, PAGER_TAG, what, (u32)r, "refused ");
 }
 
-// Thread 0 may do everything, but not with bad arguments. Runs after the
-// grant and once task 1 runs, as bad_calls.h has it.
+// Thread 0 may do everything, but not with bad arguments: each call must get
+// the result bad_calls.h gives it. Runs after the grant and once task 1
+// runs, as bad_calls.h has it.
 void bad_arguments()
 {
 	for (const bad_calls::call &c : bad_calls::calls) {
 		int r = bad_calls::make(c, &pmap);
-		expect_refused(c.what, r);
-		if (r != c.result)
-			print("bringup: wrong result, expected", (u32)c.result, true);
+		verdict(r == c.result, PAGER_TAG, c.what, (u32)r, "refused ");
 	}
 }
 
@@ -96,9 +130,7 @@ int pager()
 		int r = q7_thread_control(THREAD_CREATE, &ids);
 		r |= q7_exchange_registers(bad_calls::TASK_BASE, bad_calls::TASK_SP, PAGER_TID, ids.tid);
 		r |= q7_thread_control(THREAD_RUN, &ids);
-		print("bringup: started task", ids.tid, true);
-		if (r || ids.tid != i)
-			print("bringup: start FAILED", r, true);
+		verdict(r == 0 && ids.tid == i, PAGER_TAG, "started task", ids.tid);
 	}
 	for (;;) {
 		q7_ipc(TID_NONE, TID_ANY, 0);
@@ -117,8 +149,10 @@ int pager()
 			// never run again, and nothing can be sent to it.
 			if (read_mr(1) == 2) {
 				task_ids ids = {2, 2};
-				print("bringup: stopped task 2", q7_thread_control(THREAD_STOP, &ids), true);
+				int r = q7_thread_control(THREAD_STOP, &ids);
+				verdict(r == 0, PAGER_TAG, "stopped task 2", (u32)r);
 				expect_refused("ipc: to a stopped thread", q7_ipc(2, TID_NONE, IPC_TAG_PING));
+				verdicts_done(PAGER_TAG);
 			}
 			continue;
 		}
@@ -142,16 +176,21 @@ int pager()
 void task()
 {
 	print("bringup task: running, tid", self_tid(), true);
-	print("bringup task: kread refused", q7_kread(KDATA_PAGE_MAP, &pmap), true);
+	int r = q7_kread(KDATA_PAGE_MAP, &pmap);
+	verdict(r == E_PERM, TASK_TAG, "kread refused", (u32)r);
 	q7_ipc(0, TID_NONE, IPC_TAG_SYNC);
 	print("bringup task: synced");
+	verdicts_done(TASK_TAG);
 	write_mr(self_tid(), 1);
 	q7_ipc(0, TID_NONE, TAG_DONE);
-	print("bringup task: ran after done");
-	if (self_tid() == 1) {
-		asm volatile("bkpt #0");
-		print("bringup task: ran after its breakpoint");
+	// The pager stops task 2 for good on this message.
+	if (self_tid() == 2) {
+		print("FAIL bringup task: ran after it was stopped");
+		return;
 	}
+	print("bringup task: ran after done");
+	asm volatile("bkpt #0");
+	print("FAIL bringup task: ran after its breakpoint");
 }
 
 } // namespace
