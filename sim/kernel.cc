@@ -61,10 +61,10 @@ struct board {
 
 bool mapped_fixed;
 
-bool granted(u64 start, u64 end)
+bool granted(u32 start, u32 end)
 {
 	for (auto &g : B.grants)
-		if (call_checks::overlaps(start, end, g.first, g.second))
+		if (start < g.second && g.first < end)
 			return true;
 	return false;
 }
@@ -88,7 +88,7 @@ call_checks::thread_phase phase(s32 tid)
 struct twin_view {
 	u32 ram_size() const { return sim::RAM_BYTES; }
 	u32 kernel_end() const { return B.kernel_end; }
-	bool granted(u64 start, u64 end) const { return ::granted(start, end); }
+	bool granted(u32 start, u32 end) const { return ::granted(start, end); }
 	call_checks::thread_phase phase(s32 tid) const { return ::phase(tid); }
 };
 static_assert(call_checks::machine_view<twin_view>);

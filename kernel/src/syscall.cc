@@ -59,7 +59,7 @@ int copy_in(thread *t, void *dst, u32 va, u32 len)
 struct board_view {
 	u32 ram_size() const { return ::ram_size; }
 	u32 kernel_end() const { return (u32)__kernel_end; }
-	bool granted(u64 start, u64 end) const { return overlaps_granted(start, end); }
+	bool granted(u32 start, u32 end) const { return overlaps_granted(start, end); }
 	call_checks::thread_phase phase(s32 tid) const
 	{
 		const thread *t = find_thread(tid);

@@ -35,34 +35,47 @@ template <class T> concept same_phase = same_type<T, thread_phase>;
 
 // What a view provides; checked where each side instantiates the checks.
 template <class V>
-concept machine_view = requires(const V &m, u64 start, u64 end, s32 tid) {
+concept machine_view = requires(const V &m, u32 start, u32 end, s32 tid) {
 	{ m.ram_size() } -> same_u32;		// bytes of RAM from physical 0
 	{ m.kernel_end() } -> same_u32;		// first byte past the kernel's own memory
 	{ m.granted(start, end) } -> same_bool;	// whether [start, end) meets memory granted to the kernel
 	{ m.phase(tid) } -> same_phase;
 };
 
-constexpr bool overlaps(u64 start, u64 end, u64 lo, u64 hi) { return start < hi && lo < end; }
+constexpr bool overlaps(u32 start, u32 end, u32 lo, u32 hi) { return start < hi && lo < end; }
 
-// npages pages at va, all outside the kernel's ranges of every space.
+// The kernel's virtual ranges in order: RAM from 0, the device window, the
+// kip page and everything above it.
+static_assert(0 < KERNEL_RAM_END && KERNEL_RAM_END <= KERNEL_DEVICE_WINDOW &&
+	      KERNEL_DEVICE_WINDOW < KERNEL_DEVICE_WINDOW_END && KERNEL_DEVICE_WINDOW_END <= KIP_ADDRESS &&
+	      (KIP_ADDRESS & PAGE_MASK) == 0);
+
+// npages pages at va, all outside the kernel's ranges of every space: the
+// range lies between the end of RAM's and the kip page, and misses the
+// device window. In 32 bits: once va <= KIP_ADDRESS and npages fits in
+// what lies between, the range's end is at most KIP_ADDRESS.
 constexpr bool va_range_is_user(u32 va, u32 npages)
 {
-	if ((va & PAGE_MASK) || npages == 0 || npages > (1u << (32 - PAGE_SHIFT)))
+	if ((va & PAGE_MASK) || npages == 0 || va < KERNEL_RAM_END || va >= KIP_ADDRESS ||
+	    npages > (KIP_ADDRESS - va) >> PAGE_SHIFT)
 		return false;
-	u64 end = (u64)va + (u64)npages * PAGE_SIZE;
-	return !overlaps(va, end, 0, KERNEL_RAM_END) &&
-	       !overlaps(va, end, KERNEL_DEVICE_WINDOW, KERNEL_DEVICE_WINDOW_END) &&
-	       !overlaps(va, end, KIP_ADDRESS, 1ull << 32);
+	u32 end = va + npages * PAGE_SIZE;
+	return !overlaps(va, end, KERNEL_DEVICE_WINDOW, KERNEL_DEVICE_WINDOW_END);
 }
 
-// npages frames at pa that a task may be given: RAM the kernel does not own.
+// npages frames at pa that a task may be given: RAM the kernel does not
+// own. The range's end is checked against the end of RAM without forming
+// it first, so it fits in 32 bits when passed on.
 template <machine_view V>
 inline bool pa_range_is_free_ram(const V &m, u32 pa, u32 npages)
 {
 	if ((pa & PAGE_MASK) || npages == 0 || npages > KERNEL_RAM_END / PAGE_SIZE)
 		return false;
-	u64 end = (u64)pa + (u64)npages * PAGE_SIZE;
-	return end <= m.ram_size() && pa >= m.kernel_end() && !m.granted(pa, end);
+	const u32 ram = m.ram_size();
+	if (pa > ram || npages > (ram - pa) >> PAGE_SHIFT)
+		return false;
+	u32 end = pa + npages * PAGE_SIZE;
+	return pa >= m.kernel_end() && !m.granted(pa, end);
 }
 
 // A space whose mappings the pager may change.

@@ -81,7 +81,7 @@ extern grant grants[MAX_GRANTS];
 extern u32 ngrants;
 
 // Whether [start, end) meets memory granted to the kernel.
-inline bool overlaps_granted(u64 start, u64 end)
+inline bool overlaps_granted(u32 start, u32 end)
 {
 	for (u32 i = 0; i < ngrants; i++)
 		if (call_checks::overlaps(start, end, grants[i].start, grants[i].end))
