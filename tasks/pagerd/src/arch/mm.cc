@@ -2,21 +2,6 @@
 // descriptor the kernel found for the faulting address.
 #include <arch/mm.h>
 
-
-u32 vm_prot_flags(pte_t pte)
-{
-	const u32 rw_flags = PTE_AP_RW, ro_flags = PTE_AP_RO;
-	u32 ap = pte & PTE_AP_MASK;
-
-	// No execute-never bit at this level: a readable page is executable too.
-	if (ap == ro_flags)
-		return VM_READ | VM_EXEC;
-	if (ap == rw_flags)
-		return VM_READ | VM_WRITE | VM_EXEC;
-	// Empty, user-no-access and mixed sub-page permissions: not accessible.
-	return VM_NONE;
-}
-
 void set_generic_fault_params(fault_data *fault)
 {
 	fault_kdata *k = fault->kdata;
