@@ -7,6 +7,7 @@
 namespace {
 
 constexpr size_t BLOCK = 32;	// bytes per pass of the word loops
+constexpr size_t FILL_BLOCK = 128;	// bytes per pass of memset's long loop
 
 bool word_aligned(const void *p) { return ((size_t)p & 3) == 0; }
 
@@ -45,8 +46,9 @@ void *memcpy(void *dst, const void *src, size_t n)
 	return dst;
 }
 
-// Up to the first word boundary byte by byte, then 32 bytes per two
-// store-multiples (4 instructions with the loop), then words and bytes.
+// Up to the first word boundary byte by byte, then 128 bytes per eight
+// store-multiples (10 instructions with the loop), 32 bytes per two (4),
+// then words and bytes.
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 void *memset(void *dst, int c, size_t n)
 {
@@ -57,15 +59,30 @@ void *memset(void *dst, int c, size_t n)
 	if (n >= BLOCK) {
 		register u32 w0 asm("r4") = v * 0x01010101u;
 		register u32 w1 asm("r5") = w0, w2 asm("r6") = w0, w3 asm("r7") = w0;
-		size_t blocks = n / BLOCK;
-		asm volatile("1:\n\t"
-			     "stmia %[d]!, {r4-r7}\n\t"
-			     "stmia %[d]!, {r4-r7}\n\t"
-			     "subs %[k], %[k], #1\n\t"
-			     "bne 1b"
-			     : [d] "+r"(d), [k] "+r"(blocks)
-			     : "r"(w0), "r"(w1), "r"(w2), "r"(w3)
-			     : "memory", "cc");
+		// Page tables and first-level tables come in whole kilobytes:
+		// 128 bytes per pass of eight store-multiples, 10 instructions.
+		size_t blocks = n / FILL_BLOCK;
+		if (blocks)
+			asm volatile("1:\n\t"
+				     ".rept 8\n\t"
+				     "stmia %[d]!, {r4-r7}\n\t"
+				     ".endr\n\t"
+				     "subs %[k], %[k], #1\n\t"
+				     "bne 1b"
+				     : [d] "+r"(d), [k] "+r"(blocks)
+				     : "r"(w0), "r"(w1), "r"(w2), "r"(w3)
+				     : "memory", "cc");
+		n %= FILL_BLOCK;
+		blocks = n / BLOCK;
+		if (blocks)
+			asm volatile("1:\n\t"
+				     "stmia %[d]!, {r4-r7}\n\t"
+				     "stmia %[d]!, {r4-r7}\n\t"
+				     "subs %[k], %[k], #1\n\t"
+				     "bne 1b"
+				     : [d] "+r"(d), [k] "+r"(blocks)
+				     : "r"(w0), "r"(w1), "r"(w2), "r"(w3)
+				     : "memory", "cc");
 		n %= BLOCK;
 	}
 	for (; n >= 4; n -= 4, d += 4)
