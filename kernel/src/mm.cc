@@ -208,15 +208,6 @@ void unmap_page(space *s, u32 va)
 		l2[(va >> 12) & (L2_ENTRIES - 1)] = 0;
 }
 
-pte_t lookup_pte(const space *s, u32 va)
-{
-	u32 e = s->l1[va >> SECTION_SHIFT];
-	if ((e & 3) != 1)
-		return 0;
-	u32 d = ((u32 *)(e & ~(L2_SIZE - 1)))[(va >> 12) & (L2_ENTRIES - 1)];
-	return (d & 3) == PTE_SMALL_PAGE ? d : 0;
-}
-
 bool user_range_ok(const space *s, u32 va, u32 len, user_access how)
 {
 	if (len == 0)

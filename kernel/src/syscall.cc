@@ -82,7 +82,7 @@ int sys_map(thread *t)
 	s32 tid = (s32)t->ctx.r[4];
 	if (int r = call_checks::check_map(board, t->tid, phys, virt, npages, flags, tid))
 		return r;
-	thread *dest = find_thread(tid);
+	thread *dest = &threads[tid];	// the checks found it has a space
 	u32 ap = flags == MAP_USR_RW ? L2_AP_USER_RW : L2_AP_USER_RO;
 	int r = 0;
 	for (u32 i = 0; i < npages && r == 0; i++)
@@ -98,7 +98,7 @@ int sys_unmap(thread *t)
 	s32 tid = (s32)t->ctx.r[2];
 	if (int r = call_checks::check_unmap(board, t->tid, virt, npages, tid))
 		return r;
-	thread *dest = find_thread(tid);
+	thread *dest = &threads[tid];	// the checks found it has a space
 	for (u32 i = 0; i < npages; i++)
 		unmap_page(&dest->as, virt + i * PAGE_SIZE);
 	cp15::flush_all();

@@ -63,8 +63,16 @@ void space_activate(const space *s);
 // Returns false when no second-level table can be had.
 bool map_page(space *s, u32 va, u32 pa, u32 ap);
 void unmap_page(space *s, u32 va);
-// The small-page descriptor that maps `va`, 0 when none does.
-pte_t lookup_pte(const space *s, u32 va);
+// The small-page descriptor that maps `va`, 0 when none does. Inline: every
+// fault message carries one.
+inline pte_t lookup_pte(const space *s, u32 va)
+{
+	u32 e = s->l1[va >> SECTION_SHIFT];
+	if ((e & 3) != 1)
+		return 0;
+	u32 d = ((const u32 *)(e & ~(L2_SIZE - 1)))[(va >> 12) & (L2_ENTRIES - 1)];
+	return (d & 3) == PTE_SMALL_PAGE ? d : 0;
+}
 // Whether the user may touch [va, va + len): both conditions are checked
 // against the descriptors, never by touching the memory.
 enum user_access { UA_READ, UA_WRITE };
