@@ -46,7 +46,7 @@ u32 *alloc_l2()
 	} else {
 		return nullptr;
 	}
-	__builtin_memset(t, 0, L2_SIZE);	// lib.cc's, 32 bytes per pass
+	__builtin_memset(t, 0, L2_SIZE);	// lib.cc's, 128 bytes per pass
 	return t;
 }
 
@@ -146,7 +146,7 @@ bool space_create(space *s)
 		return false;
 	l1_in_use[sp] = true;
 	s->l1 = l1_pool[sp];
-	__builtin_memset(s->l1, 0, L1_ENTRIES * 4);	// lib.cc's, 32 bytes per pass
+	__builtin_memset(s->l1, 0, L1_ENTRIES * 4);	// lib.cc's, 128 bytes per pass
 	set_kernel_entries(s->l1);
 	return true;
 }

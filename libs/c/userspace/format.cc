@@ -1,6 +1,6 @@
 // The formatting engine behind printf: a printf-style format string turned
-// into characters one at a time, either to a stream through fputc or into a
-// memory buffer with a limit. Integers, characters, strings, pointers and the
+// into runs of characters, either to a stream through its write function or
+// into a memory buffer with a limit. Integers, characters, strings, pointers and the
 // count store; no floating point. All state lives in the call frame.
 #include <stdint.h>
 #include <stdio.h>
