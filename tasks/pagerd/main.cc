@@ -16,20 +16,17 @@ void handle_faults(void)
 	q7_ipc(TID_NONE, TID_ANY, 0);
 	// The pager's own utcb: its address read once for all six words.
 	const utcb *u = __Q7_ARM_Utcb();
-	mr[0] = u->mr[0];
+	for (int i = 0; i < UTCB_MR_COUNT; i++)
+		mr[i] = u->mr[i];
 
 	switch (mr[0]) {
 	case IPC_TAG_PAGE_FAULT: {
-		for (int i = 1; i < UTCB_MR_COUNT; i++)
-			mr[i] = u->mr[i];
 		fault_kdata *fault = (fault_kdata *)&mr[1];
 		printf("INITTASK: Handling fault from %d.\n", fault->tid);
 		page_fault_handler(fault);
 		break;
 	}
 	case IPC_TAG_EXCEPTION: {
-		for (int i = 1; i < UTCB_MR_COUNT; i++)
-			mr[i] = u->mr[i];
 		exception_kdata *exc = (exception_kdata *)&mr[1];
 		printf("INITTASK: Handling fault from %d.\n", exc->tid);
 		exception_handler(exc);
