@@ -50,7 +50,7 @@ struct board {
 	std::map<int, sim::thread_state> threads;
 	std::map<int, space> spaces;
 	std::map<u32, u32> pager_frames;	// the pager's space: virtual page number -> frame
-	std::vector<std::pair<u64, u64>> grants;	// byte ranges granted to the kernel
+	std::vector<std::pair<u32, u32>> grants;	// byte ranges granted to the kernel
 	u32 kernel_end = PAGE_SIZE;	// the kernel's own memory: frame 0, its vectors
 	int next_tid = 1;
 	int current = 0;
@@ -64,7 +64,7 @@ bool mapped_fixed;
 bool granted(u32 start, u32 end)
 {
 	for (auto &g : B.grants)
-		if (start < g.second && g.first < end)
+		if (call_checks::overlaps(start, end, g.first, g.second))
 			return true;
 	return false;
 }
@@ -305,7 +305,8 @@ int twin_kmem_grant(unsigned long pfn, int npages)
 	auto res = [&](int r) { return record("kmem_grant", {(u32)pfn, (u32)npages}, r); };
 	if (int r = call_checks::check_kmem_grant(machine(), B.current, (u32)pfn, npages))
 		return res(r);
-	u64 start = (u64)pfn << PAGE_SHIFT, end = start + (u64)npages * PAGE_SIZE;
+	// The checks keep the range inside RAM: both ends fit 32 bits.
+	u32 start = (u32)pfn << PAGE_SHIFT, end = start + (u32)npages * PAGE_SIZE;
 	B.grants.push_back({start, end});
 	// Granted frames become the kernel's page tables: as on the board, no
 	// space keeps a mapping of them, the pager's included.
