@@ -11,6 +11,26 @@ constexpr size_t FILL_BLOCK = 128;	// bytes per pass of memset's long loop
 
 bool word_aligned(const void *p) { return ((size_t)p & 3) == 0; }
 
+// `blocks` (at least 1) passes of `stms` store-multiples of the pattern in
+// r4-r7, 16 bytes each, from the word-aligned d on; returns the end. A pass
+// is stms + 2 instructions.
+template <unsigned stms>
+u8 *fill_blocks(u8 *d, size_t blocks, u32 pattern)
+{
+	register u32 w0 asm("r4") = pattern;
+	register u32 w1 asm("r5") = pattern, w2 asm("r6") = pattern, w3 asm("r7") = pattern;
+	asm volatile("1:\n\t"
+		     ".rept %c[stms]\n\t"
+		     "stmia %[d]!, {r4-r7}\n\t"
+		     ".endr\n\t"
+		     "subs %[k], %[k], #1\n\t"
+		     "bne 1b"
+		     : [d] "+r"(d), [k] "+r"(blocks)
+		     : [stms] "i"(stms), "r"(w0), "r"(w1), "r"(w2), "r"(w3)
+		     : "memory", "cc");
+	return d;
+}
+
 } // namespace
 
 extern "C" {
@@ -57,32 +77,13 @@ void *memset(void *dst, int c, size_t n)
 	for (; n && !word_aligned(d); n--)
 		*d++ = v;
 	if (n >= BLOCK) {
-		register u32 w0 asm("r4") = v * 0x01010101u;
-		register u32 w1 asm("r5") = w0, w2 asm("r6") = w0, w3 asm("r7") = w0;
 		// Page tables and first-level tables come in whole kilobytes:
 		// 128 bytes per pass of eight store-multiples, 10 instructions.
-		size_t blocks = n / FILL_BLOCK;
-		if (blocks)
-			asm volatile("1:\n\t"
-				     ".rept 8\n\t"
-				     "stmia %[d]!, {r4-r7}\n\t"
-				     ".endr\n\t"
-				     "subs %[k], %[k], #1\n\t"
-				     "bne 1b"
-				     : [d] "+r"(d), [k] "+r"(blocks)
-				     : "r"(w0), "r"(w1), "r"(w2), "r"(w3)
-				     : "memory", "cc");
+		if (n >= FILL_BLOCK)
+			d = fill_blocks<FILL_BLOCK / 16>(d, n / FILL_BLOCK, v * 0x01010101u);
 		n %= FILL_BLOCK;
-		blocks = n / BLOCK;
-		if (blocks)
-			asm volatile("1:\n\t"
-				     "stmia %[d]!, {r4-r7}\n\t"
-				     "stmia %[d]!, {r4-r7}\n\t"
-				     "subs %[k], %[k], #1\n\t"
-				     "bne 1b"
-				     : [d] "+r"(d), [k] "+r"(blocks)
-				     : "r"(w0), "r"(w1), "r"(w2), "r"(w3)
-				     : "memory", "cc");
+		if (n >= BLOCK)
+			d = fill_blocks<BLOCK / 16>(d, n / BLOCK, v * 0x01010101u);
 		n %= BLOCK;
 	}
 	for (; n >= 4; n -= 4, d += 4)
