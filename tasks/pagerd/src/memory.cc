@@ -20,6 +20,12 @@ static u32 bank_bits(const page_bitmap *pmap, u32 w, u32 npages)
 	return pmap->map[w] & ((1u << (npages - first)) - 1);
 }
 
+// Just past the highest frame in use of map word w, whose bits are not 0.
+static u32 word_used_end(u32 w, u32 bits)
+{
+	return w * 32 + 32 - (u32)__builtin_clz(bits);
+}
+
 // Just past the highest frame in use below npages, or 0 with none in use:
 // a scan down from the top word, since the used frames sit at the bottom.
 static u32 used_frames_end(const page_bitmap *pmap, u32 npages)
@@ -30,7 +36,7 @@ static u32 used_frames_end(const page_bitmap *pmap, u32 npages)
 	u32 bits = bank_bits(pmap, --w, npages);	// the last word may be partial
 	while (!bits && w > 0)
 		bits = pmap->map[--w];
-	return bits ? w * 32 + 32 - (u32)__builtin_clz(bits) : 0;
+	return bits ? word_used_end(w, bits) : 0;
 }
 
 static void mark_used(page_bitmap *pmap, u32 first, u32 end)
@@ -103,7 +109,7 @@ int init_physmem(struct initdata *initdata, struct membank *membank)
 		u32 bits = bank_bits(pmap, w, npages);
 		init_records(&membank->page_array[w * 32], bits, n);
 		if (bits)
-			ffree_addr = (w * 32 + 32 - (u32)__builtin_clz(bits)) * PAGE_SIZE;
+			ffree_addr = word_used_end(w, bits) * PAGE_SIZE;
 	}
 	if (membank->free != ffree_addr)
 		BUG();
