@@ -6,8 +6,8 @@
 #include <q7/arch/arm/types.h>
 #include <stddef.h>
 
-// A thread's user registers as the exception entry code in entry.S saves them
-// on the kernel stack.
+// A thread's user registers as the exception entry code in entry.S saves them,
+// straight into the running thread (thread::ctx).
 struct regs {
 	u32 r[13];	// 0x00: r0..r12
 	u32 sp;		// 0x34: user sp
