@@ -65,6 +65,9 @@ KEYS = {'about', 'pager', 'memory', 'syncs', 'wait', 'judges', 'never', 'count',
         'exactly', 'follows', 'refused', 'bad_first', 'all_back', 'qemu', 'checked_by'}
 REFUSED_KEYS = {'task', 'thread', 'name', 'line', 'kind', 'no_vma', 'address', 'announce', 'never', 'waits'}
 PAGERS = {'pagerd', 'bringup'}
+# Lines of a kernel panic, a pager defect or a fault nobody may take, which
+# end every boot, the bench's included, as a failure.
+CRASH_MARKERS = ['BUG in file', 'FATAL', 'KERNEL PANIC', 'KERNEL:', 'Illegal access']
 
 
 def load():
