@@ -53,8 +53,8 @@ void print_page_map(page_bitmap *map)
 	printf("Total of %d pages. %d Kbytes.\n", used, used * 4);
 }
 
-// The pager reads the map bit by bit and reaches memory through a window of
-// the same size, so memory past the map's last frame cannot be used.
+// The pager reads no frame past the map's last and reaches memory through
+// a window of the same size, so memory past that frame cannot be used.
 static int check_page_map(const page_bitmap *map)
 {
 	if (map->pfn_end <= PAGE_MAP_FRAMES)
