@@ -7,6 +7,9 @@ any of them.
     tools/scenarios.py list            one line per boot: name and what it shows
     tools/scenarios.py qemu NAME       the boot ELF's file name, then the QEMU
                                        options the boot needs, one a line
+    tools/scenarios.py select NAME...  the boots the names pick (a boot, the
+                                       boot without "boot-", or a folder),
+                                       each with the command that checks it
 
 scenario.toml holds one table per boot ELF, named as the ELF. Its keys, all
 but `about` optional; a check's description is the key it is filed under:
@@ -110,6 +113,19 @@ def find(boots, name):
     sys.exit(f'no scenario {name}; tools/scenarios.py list names them')
 
 
+def select(boots, names):
+    """The boots that names pick, in the scenarios' order: a boot's name,
+    the name without its `boot-` prefix, or a folder of tests/target/ for
+    all the boots it builds. Exits naming the first that picks none."""
+    picked = set()
+    for name in names:
+        found = {b for b in boots if name in (b, boots[b]['folder']) or b == f'boot-{name}'}
+        if not found:
+            sys.exit(f'no scenario {name}; tools/scenarios.py list names them')
+        picked |= found
+    return {b: boots[b] for b in boots if b in picked}
+
+
 def main():
     args = sys.argv[1:]
     boots = load()
@@ -117,6 +133,9 @@ def main():
         width = max(map(len, boots))
         for name, boot in boots.items():
             print(f'{name:<{width}}  {boot["about"]}')
+    elif len(args) >= 2 and args[0] == 'select':
+        for name, boot in select(boots, args[1:]).items():
+            print(name, boot.get('checked_by', 'tools/boot-test'))
     elif len(args) == 2 and args[0] == 'qemu':
         name = find(boots, args[1])
         print(f'{name}.elf')
