@@ -45,6 +45,20 @@
 #define TASK_STACK_BASE		(TASK_STACK_TOP - TASK_STACK_PAGES * PAGE_SIZE)
 #define TASK_START_SP		(TASK_STACK_TOP - 8)
 
+// The regions the pager records for every task it starts, in this order,
+// one row each: X(kind, start, pages). Nothing is mapped then; each page
+// comes to the task on its first fault.
+//   IMAGE: the task's boot image, read-write-execute and shared, as many
+//          pages as the image spans (0 here);
+//   STACK: anonymous, read-write;
+//   UTCB:  anonymous, read-write, where the kernel puts the pager's own utcb
+//          (UTCB_ADDRESS), since it gives every thread its utcb there.
+// Each anonymous region takes the next pages of the task's swap file.
+#define TASK_REGIONS(X)					\
+	X(IMAGE, TASK_IMAGE_BASE, 0)			\
+	X(STACK, TASK_STACK_BASE, TASK_STACK_PAGES)	\
+	X(UTCB, UTCB_ADDRESS, 1)
+
 #ifdef __cplusplus
 static_assert(UTCB_REF_ADDRESS - KIP_ADDRESS < PAGE_SIZE, "the utcb word lies in the kip page");
 static_assert(PAGER_WINDOW_END <= UTCB_ADDRESS && UTCB_ADDRESS < KIP_ADDRESS);
