@@ -1,5 +1,6 @@
-// The page and the fixed addresses that the kernel, the tasks, the linker
-// scripts and the twin agree on. Usable from assembly and C.
+// The page, the fixed addresses and the task layout that the kernel, the
+// tasks, the linker scripts, the twin and the tools (tools/abi.py) agree
+// on. Usable from assembly and C.
 #pragma once
 
 #include <q7/abi/const.h>
@@ -33,7 +34,36 @@
 #define KERNEL_DEVICE_WINDOW	PAGER_WINDOW_END
 #define KERNEL_DEVICE_WINDOW_END Q7_U(0xf0000000)
 
+// Every task the pager starts has the same space: its image linked and
+// mapped from TASK_IMAGE_BASE, its first instruction there; a stack just
+// below TASK_STACK_TOP, which the task's start-up code loads as its stack
+// pointer; and its utcb page. The pager starts the thread with the stack
+// pointer eight bytes below the top.
+#define TASK_IMAGE_BASE		Q7_U(0x10000000)
+#define TASK_STACK_TOP		Q7_U(0x20000000)
+#define TASK_STACK_PAGES	1
+#define TASK_STACK_BASE		(TASK_STACK_TOP - TASK_STACK_PAGES * PAGE_SIZE)
+#define TASK_START_SP		(TASK_STACK_TOP - 8)
+
+// The regions the pager records for every task it starts, in this order,
+// one row each: X(kind, start, pages). Nothing is mapped then; each page
+// comes to the task on its first fault.
+//   IMAGE: the task's boot image, read-write-execute and shared, as many
+//          pages as the image spans (0 here);
+//   STACK: anonymous, read-write;
+//   UTCB:  anonymous, read-write, where the kernel puts the pager's own utcb
+//          (UTCB_ADDRESS), since it gives every thread its utcb there.
+// Each anonymous region takes the next pages of the task's swap file.
+#define TASK_REGIONS(X)					\
+	X(IMAGE, TASK_IMAGE_BASE, 0)			\
+	X(STACK, TASK_STACK_BASE, TASK_STACK_PAGES)	\
+	X(UTCB, UTCB_ADDRESS, 1)
+
 #ifdef __cplusplus
 static_assert(UTCB_REF_ADDRESS - KIP_ADDRESS < PAGE_SIZE, "the utcb word lies in the kip page");
 static_assert(PAGER_WINDOW_END <= UTCB_ADDRESS && UTCB_ADDRESS < KIP_ADDRESS);
+static_assert(((TASK_IMAGE_BASE | TASK_STACK_TOP) & PAGE_MASK) == 0, "task regions are whole pages");
+static_assert(KERNEL_RAM_END <= TASK_IMAGE_BASE && TASK_IMAGE_BASE < TASK_STACK_BASE &&
+		      TASK_STACK_TOP <= KERNEL_DEVICE_WINDOW,
+	      "a task's image and stack lie outside the kernel's ranges, the image below the stack");
 #endif

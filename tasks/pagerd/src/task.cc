@@ -10,13 +10,54 @@
 #include <q7lib/arch/utcb.h>
 #include <stdio.h>
 
-// Every task has the same layout: its image from 0x10000000, one stack page
-// below 0x20000000, and its utcb page at the address the pager's own has.
-#define TASK_START	0x10000000u
-#define TASK_STACK	0x1ffff000u
-#define TASK_SP		0x1ffffff8u	// eight bytes below the stack page's top
 #define IMAGE_FLAGS	(VM_READ | VM_WRITE | VM_EXEC)
 #define ANON_FLAGS	(VM_READ | VM_WRITE | VMA_ANON)
+
+// The regions every task starts with, one per row of TASK_REGIONS, in the
+// order they are recorded.
+enum region_kind : u8 {
+#define KIND(kind, start, pages) REGION_##kind,
+	TASK_REGIONS(KIND)
+#undef KIND
+};
+
+struct startup_region {
+	region_kind kind;
+	u32 start;	// the utcb page's is read from the pager's own at creation
+	u32 pages;	// the image's is its length in whole pages
+};
+
+static constexpr startup_region startup_regions[] = {
+#define REGION(kind, start, pages) {REGION_##kind, start, pages},
+	TASK_REGIONS(REGION)
+#undef REGION
+};
+
+// Records one start-up region in task, whose boot image is image; says why
+// do_mmap refused it, and returns its result.
+static int record_region(const startup_region &r, tcb *task, vm_file *image)
+{
+	vm_file *file = nullptr;
+	u32 start = r.start, flags = ANON_FLAGS, pages = r.pages;
+	switch (r.kind) {
+	case REGION_IMAGE:
+		file = image;
+		flags = IMAGE_FLAGS;
+		pages = (image->length + PAGE_SIZE - 1) / PAGE_SIZE;
+		break;
+	case REGION_STACK:
+		break;
+	case REGION_UTCB:
+		// The kernel gives every thread its utcb at the pager's own address.
+		start = (u32)(unsigned long)__Q7_ARM_Utcb();
+		break;
+	}
+	int err = do_mmap(file, 0, task, start, flags, pages);
+	// The anonymous regions' refusals read alike.
+	if (err < 0)
+		printf(file ? "do_mmap: failed with %d.\n" : "do_mmap: Mapping stack failed with %d.\n", err);
+	return err;
+}
 
 // An empty list at load, so a lookup before any task exists finds none.
 static struct tcb_head {
@@ -57,22 +98,13 @@ int start_init_tasks(struct initdata *initdata)
 	for (tcb &task : list_entries(&tcb_head.list, &tcb::list)) {
 		vm_file *file = &initdata->memfile[image++];
 		task_ids ids = {task.tid, task.spid};
-		u32 pages = (file->length + PAGE_SIZE - 1) / PAGE_SIZE;
 
-		if ((err = do_mmap(file, 0, &task, TASK_START, IMAGE_FLAGS, pages)) < 0) {
-			printf("do_mmap: failed with %d.\n", err);
-			BUG();
-		}
-		if ((err = do_mmap(nullptr, 0, &task, TASK_STACK, ANON_FLAGS, 1)) < 0) {
-			printf("do_mmap: Mapping stack failed with %d.\n", err);
-			BUG();
-		}
-		// The kernel gives every thread its utcb at the pager's own address.
-		u32 utcb = (u32)(unsigned long)__Q7_ARM_Utcb();
-		if ((err = do_mmap(nullptr, 0, &task, utcb, ANON_FLAGS, 1)) < 0) {
-			printf("do_mmap: Mapping stack failed with %d.\n", err);
-			BUG();
-		}
+		// Unrolled, so that each row's kind folds away: no dearer than the
+		// calls written out one by one.
+#pragma GCC unroll 8
+		for (const startup_region &r : startup_regions)
+			if (record_region(r, &task, file) < 0)
+				BUG();
 
 		printf("Creating new thread.\n");
 		if ((err = q7_thread_control(THREAD_CREATE, &ids)) < 0) {
@@ -83,7 +115,7 @@ int start_init_tasks(struct initdata *initdata)
 		task.tid = ids.tid;
 		task.spid = ids.spid;
 
-		if ((err = q7_exchange_registers(TASK_START, TASK_SP, self_tid(), task.tid)) < 0) {
+		if ((err = q7_exchange_registers(TASK_IMAGE_BASE, TASK_START_SP, self_tid(), task.tid)) < 0) {
 			printf("q7_exchange_registers failed with %d.\n", err);
 			BUG();
 		}

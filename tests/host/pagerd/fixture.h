@@ -107,6 +107,32 @@ inline u32 frames_with_range(u32 range)
 	}
 }
 
+// A region every task starts with (TASK_REGIONS), as the pager records it
+// for a task whose image spans image_pages: the image is backed by its boot
+// image from object page 0, each anonymous region by the next pages of the
+// task's swap file, from swap page `offset`.
+struct task_region {
+	u32 start, pages;
+	bool anon;
+	u32 offset;
+	u32 end() const { return start + pages * PAGE_SIZE; }
+};
+
+// The task's start-up regions, in the order the pager records them.
+inline std::vector<task_region> task_regions(u32 image_pages)
+{
+	std::vector<task_region> out;
+	u32 swap = 0;
+	auto add = [&](bool image, u32 start, u32 pages) {
+		out.push_back({start, image ? image_pages : pages, !image, image ? 0 : swap});
+		swap += image ? 0 : pages;
+	};
+#define REGION(kind, start, pages) add(std::string(#kind) == "IMAGE", start, pages);
+	TASK_REGIONS(REGION)
+#undef REGION
+	return out;
+}
+
 // The allocator keeps 3 pages of its own; start-up takes the zero page, the
 // utcb page, the heap's first 3 pages and the kernel's 256.
 constexpr u32 START_UP_PAGES = 3 + 1 + 1 + 3 + 256;

@@ -5,6 +5,7 @@
 #include <q7lib/arch/message.h>
 #include <q7lib/arch/syscalls.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace pagerd_test;
@@ -13,17 +14,29 @@ namespace {
 
 const char *FATAL = "FATAL: Inittask failed during initialisation. exiting.\n";
 
-std::vector<std::string> task_lines(int id, const char *image_end)
+std::string hex(u32 v)
 {
+	char s[11];
+	snprintf(s, sizeof s, "0x%x", v);
+	return s;
+}
+
+// A task's start on the console: its regions, then its thread.
+std::vector<std::string> task_lines(int id, u32 image_pages)
+{
+	std::vector<std::string> out;
+	for (const task_region &r : task_regions(image_pages)) {
+		// An anonymous region reserves its swap pages before do_mmap names it.
+		if (r.anon)
+			out.push_back("Set up swapfile for anon vma @ pfn offset " + std::to_string(r.offset) +
+				      ". Swap file size: " + std::to_string((r.offset + r.pages) * PAGE) +
+				      " bytes.");
+		out.push_back("do_mmap: Mapping " + hex(r.start) + " - " + hex(r.end()));
+	}
 	std::string n = std::to_string(id);
-	return {std::string("do_mmap: Mapping 0x10000000 - ") + image_end,
-		"Set up swapfile for anon vma @ pfn offset 0. Swap file size: 4096 bytes.",
-		"do_mmap: Mapping 0x1ffff000 - 0x20000000",
-		"Set up swapfile for anon vma @ pfn offset 1. Swap file size: 8192 bytes.",
-		"do_mmap: Mapping 0xfe000000 - 0xfe001000",
-		"Creating new thread.",
-		"New task with id: " + n + ", space id: " + n,
-		"Starting task with id " + n};
+	out.insert(out.end(), {"Creating new thread.", "New task with id: " + n + ", space id: " + n,
+			       "Starting task with id " + n});
+	return out;
 }
 
 const std::vector<std::string> MAP_AND_MEMORY_LINES = {
@@ -66,9 +79,9 @@ TEST_F(pager_test, BoardStartUpTranscriptThenTheLoop)
 	handle_faults();
 
 	std::vector<std::string> want = MAP_AND_MEMORY_LINES;
-	for (auto &l : task_lines(1, "0x10004000"))
+	for (auto &l : task_lines(1, 4))
 		want.push_back(l);
-	for (auto &l : task_lines(2, "0x10003000"))
+	for (auto &l : task_lines(2, 3))
 		want.push_back(l);
 	want.push_back("INITTASK: Initiating ipc.");
 	want.push_back("INITTASK: Synced with waiting thread.");
@@ -100,7 +113,7 @@ TEST_F(pager_test, KernelCallsInOrder)
 	};
 	for (u32 tid = 1; tid <= 2; tid++) {
 		want.push_back({"thread_control", {THREAD_CREATE, tid, tid}});
-		want.push_back({"exchange_registers", {0x10000000, 0x1ffffff8, 0, tid}});
+		want.push_back({"exchange_registers", {TASK_IMAGE_BASE, TASK_START_SP, 0, tid}});
 		want.push_back({"thread_control", {THREAD_RUN, tid, tid}});
 	}
 	EXPECT_EQ(kernel_calls(), want);
@@ -125,8 +138,8 @@ TEST_F(pager_test, KernelCallsInOrder)
 		const sim::thread_state *t = sim::thread(tid);
 		ASSERT_NE(t, nullptr);
 		EXPECT_TRUE(t->running);
-		EXPECT_EQ(t->pc, 0x10000000u);
-		EXPECT_EQ(t->sp, 0x1ffffff8u);
+		EXPECT_EQ(t->pc, TASK_IMAGE_BASE);
+		EXPECT_EQ(t->sp, TASK_START_SP);
 		EXPECT_EQ(t->pager, 0);
 	}
 }
@@ -197,7 +210,6 @@ TEST_F(pager_test, TasksAreRecordedInImageOrder)
 		ASSERT_NE(t, nullptr);
 		EXPECT_EQ(t->tid, tid);
 		EXPECT_EQ(t->spid, tid);
-		EXPECT_EQ(t->swap_file->length, 2 * PAGE);
 		EXPECT_EQ(t->swap_file->pager, &swap_pager);
 
 		vm_file *f = &::initdata.memfile[tid];
@@ -205,25 +217,25 @@ TEST_F(pager_test, TasksAreRecordedInImageOrder)
 		EXPECT_EQ(f->length, images[tid].end - images[tid].start);
 		EXPECT_EQ(f->pager, &default_file_pager);
 
-		// Newest first: the utcb page, the stack, the image.
-		struct {
-			u32 pfn_start, pfn_end, flags, f_offset;
-			vm_file *owner;
-		} want[] = {{0xfe000, 0xfe001, 0x16, 1, t->swap_file},
-			    {0x1ffff, 0x20000, 0x16, 0, t->swap_file},
-			    {0x10000, tid == 1 ? 0x10003u : 0x10002u, 0x0e, 0, f}};
-		int i = 0;
+		// Newest first; the swap file holds every anonymous page.
+		std::vector<task_region> want = task_regions(tid == 1 ? 3 : 2);
+		std::reverse(want.begin(), want.end());
+		u32 swap_pages = 0;
+		for (const task_region &r : want)
+			swap_pages += r.anon ? r.pages : 0;
+		EXPECT_EQ(t->swap_file->length, swap_pages * PAGE);
+		size_t i = 0;
 		for (vm_area &v : list_entries(&t->vm_area_list, &vm_area::list)) {
-			ASSERT_LT(i, 3);
-			EXPECT_EQ(v.pfn_start, want[i].pfn_start) << i;
-			EXPECT_EQ(v.pfn_end, want[i].pfn_end) << i;
-			EXPECT_EQ(v.flags, want[i].flags) << i;
-			EXPECT_EQ(v.f_offset, want[i].f_offset) << i;
-			EXPECT_EQ(v.owner, want[i].owner) << i;
+			ASSERT_LT(i, want.size());
+			EXPECT_EQ(v.pfn_start, want[i].start >> PAGE_SHIFT) << i;
+			EXPECT_EQ(v.pfn_end, want[i].end() >> PAGE_SHIFT) << i;
+			EXPECT_EQ(v.flags, want[i].anon ? 0x16u : 0x0eu) << i;
+			EXPECT_EQ(v.f_offset, want[i].offset) << i;
+			EXPECT_EQ(v.owner, want[i].anon ? t->swap_file : f) << i;
 			EXPECT_TRUE(list_empty(&v.shadow_list));
 			i++;
 		}
-		EXPECT_EQ(i, 3);
+		EXPECT_EQ(i, want.size());
 	}
 	// The pager's own image has no object of its own.
 	EXPECT_EQ(::initdata.memfile[0].pager, nullptr);

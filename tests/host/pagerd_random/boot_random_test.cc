@@ -157,11 +157,13 @@ std::string check_clean(const boot_case &c)
 			return format("object %d does not describe image 0x%x - 0x%x", k, start, end);
 		tcb *t = find_task(k);
 		const sim::thread_state *th = sim::thread(k);
-		if (!t || !th || !th->running || th->pc != 0x10000000 || th->sp != 0x1ffffff8)
+		if (!t || !th || !th->running || th->pc != TASK_IMAGE_BASE || th->sp != TASK_START_SP)
 			return format("task %d was not started", k);
 		// The oldest region is the image.
 		vm_area *v = list_entry(t->vm_area_list.prev, &vm_area::list);
-		if (v->pfn_start != 0x10000 || v->pfn_end != 0x10000 + pages_of(end - start) || v->owner != f)
+		task_region image = task_regions(pages_of(end - start))[0];
+		if (v->pfn_start != image.start >> PAGE_SHIFT || v->pfn_end != image.end() >> PAGE_SHIFT ||
+		    v->owner != f)
 			return format("task %d's image region does not cover its image", k);
 	}
 	if (membank[0].end != c.map.pfn_end * PAGE)

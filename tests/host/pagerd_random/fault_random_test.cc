@@ -223,11 +223,12 @@ struct world {
 			if (!t.rec)
 				return "no record for task " + std::to_string(k);
 			u32 image_pages = pages_of(layout[k].end - layout[k].start);
-			t.regions = {{0x10000, 0x10000 + image_pages, VM_READ | VM_WRITE | VM_EXEC, k, 0},
-				     {0x1ffff, 0x20000, ANON_RW, 0, 0},
-				     {UTCB_ADDRESS >> PAGE_SHIFT, (UTCB_ADDRESS >> PAGE_SHIFT) + 1,
-				      ANON_RW, 0, 1}};
-			t.swap_pages = 2;
+			for (const task_region &r : task_regions(image_pages)) {
+				t.regions.push_back({r.start >> PAGE_SHIFT, r.end() >> PAGE_SHIFT,
+						     r.anon ? ANON_RW : VM_READ | VM_WRITE | VM_EXEC,
+						     r.anon ? 0 : k, r.offset});
+				t.swap_pages += r.anon ? r.pages : 0;
+			}
 			tasks.push_back(t);
 		}
 		for (auto &t : tasks)

@@ -15,8 +15,8 @@ namespace bad_calls {
 constexpr u32 GRANTED_PFN = 0x2000;
 constexpr u32 GRANTED_PAGES = 256;
 constexpr u32 FREE_FRAME = 0x01800000;
-constexpr u32 TASK_BASE = 0x10000000;	// where the tasks are linked
-constexpr u32 TASK_SP = 0x1ffffff8;
+constexpr u32 TASK_BASE = TASK_IMAGE_BASE;	// where the tasks are linked and start
+constexpr u32 TASK_SP = TASK_START_SP;
 
 enum operation : u8 { MAP, UNMAP, KREAD, GRANT, THREAD_CONTROL, EXCHANGE_REGISTERS };
 

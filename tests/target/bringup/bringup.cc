@@ -128,7 +128,7 @@ int pager()
 			bad_arguments();
 		task_ids ids = {-1, -1};
 		int r = q7_thread_control(THREAD_CREATE, &ids);
-		r |= q7_exchange_registers(bad_calls::TASK_BASE, bad_calls::TASK_SP, PAGER_TID, ids.tid);
+		r |= q7_exchange_registers(TASK_IMAGE_BASE, TASK_START_SP, PAGER_TID, ids.tid);
 		r |= q7_thread_control(THREAD_RUN, &ids);
 		verdict(r == 0 && ids.tid == i, PAGER_TAG, "started task", ids.tid);
 	}
@@ -162,8 +162,8 @@ int pager()
 		print("bringup:   pte", pte, true);
 		u32 pa;
 		svc_image &img = bd->images[read_mr(4)];
-		if (addr >= 0x10000000 && addr < 0x10000000 + (img.phys_end - img.phys_start))
-			pa = img.phys_start + (addr - 0x10000000);
+		if (addr >= TASK_IMAGE_BASE && addr < TASK_IMAGE_BASE + (img.phys_end - img.phys_start))
+			pa = img.phys_start + (addr - TASK_IMAGE_BASE);
 		else {
 			pa = next_frame;
 			next_frame += PAGE_SIZE;

@@ -27,9 +27,9 @@ void forge_fault()
 {
 	// A fault record naming a thread that does not exist: if the pager ever
 	// saw it, it would say "Handling fault from 77".
-	write_mr(0x10000000, 1);
+	write_mr(TASK_IMAGE_BASE, 1);
 	write_mr(0, 2);
-	write_mr(0x10000000, 3);
+	write_mr(TASK_IMAGE_BASE, 3);
 	write_mr(77, 4);
 	write_mr(0, 5);
 	expect_refused("forged page fault", q7_ipc(0, TID_NONE, IPC_TAG_PAGE_FAULT));
@@ -42,13 +42,14 @@ void privileged_operations()
 	task_ids ids = {-1, -1};
 	unsigned long pfn;
 	int npages;
-	expect_refused("q7_map", q7_map((void *)0x01000000, (void *)0x10100000, 1, MAP_USR_RW, PROBE_HOSTILE_TID));
-	expect_refused("q7_unmap", q7_unmap((void *)0x10000000, 1, PROBE_HOSTILE_TID));
+	expect_refused("q7_map", q7_map((void *)0x01000000, (void *)(TASK_IMAGE_BASE + 0x100000), 1,
+					MAP_USR_RW, PROBE_HOSTILE_TID));
+	expect_refused("q7_unmap", q7_unmap((void *)TASK_IMAGE_BASE, 1, PROBE_HOSTILE_TID));
 	expect_refused("q7_thread_control create", q7_thread_control(THREAD_CREATE, &ids));
 	ids.tid = 1;
 	expect_refused("q7_thread_control stop", q7_thread_control(THREAD_STOP, &ids));
 	expect_refused("q7_exchange_registers",
-		       q7_exchange_registers(0x10000000, 0x1ffffff8, PROBE_HOSTILE_TID, 1));
+		       q7_exchange_registers(TASK_IMAGE_BASE, TASK_START_SP, PROBE_HOSTILE_TID, 1));
 	expect_refused("q7_kread", q7_kread(KDATA_PAGE_MAP, &kdata));
 	expect_refused("q7_kmem_grant", q7_kmem_grant(0x4000, 16));
 	expect_refused("q7_kmem_reclaim", q7_kmem_reclaim(&pfn, &npages));

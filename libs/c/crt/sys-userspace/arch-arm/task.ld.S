@@ -1,12 +1,15 @@
-/* A test task: linked at 0x10000000, loaded at physical_base (set by the
- * build), stack top 0x20000000 (the page the pager maps below it). One
- * readable-writable-executable segment. */
+/* A task the pager starts: linked at the task image base, loaded at
+ * physical_base (set by the build); its stack pointer starts at the top of
+ * the stack the pager maps below TASK_STACK_TOP. One readable-writable-
+ * executable segment. Preprocessed for the addresses. */
+#include <q7/abi/layout.h>
+
 OUTPUT_ARCH(arm)
 ENTRY(_start)
 
-virtual_base = 0x10000000;
+virtual_base = TASK_IMAGE_BASE;
 offset = virtual_base - physical_base;
-__stack = 0x20000000;
+__stack = TASK_STACK_TOP;
 
 PHDRS
 {
