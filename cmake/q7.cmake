@@ -19,9 +19,12 @@ else()
   list(APPEND Q7_SYSTEM_FLAGS -DQ7_HOST -include ${Q7_ROOT}/sim/include/host_names.h -fno-pie)
 endif()
 
-# Headers every system component sees, on the board and in the twin.
+# Headers every system component sees, on the board and in the twin: the
+# language's freestanding headers (include/freestanding, which the kernel
+# shares) and the C runtime's own.
 set(Q7_SYSTEM_INCLUDES
   ${Q7_ROOT}/include
+  ${Q7_ROOT}/include/freestanding
   ${Q7_ROOT}/libs/c/include
   ${Q7_ROOT}/libs/c/include/sys-userspace/arch-arm
   ${Q7_ROOT}/tasks/libq7/include)
