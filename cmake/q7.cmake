@@ -15,8 +15,10 @@ set(Q7_SYSTEM_FLAGS
 if(Q7_TARGET)
   list(APPEND Q7_SYSTEM_FLAGS -mcpu=arm926ej-s -marm -nostdlib)
 else()
-  # The twin's headers come first: they replace the board's register access.
-  list(APPEND Q7_SYSTEM_FLAGS -DQ7_HOST -include ${Q7_ROOT}/sim/include/host_names.h -fno-pie)
+  # The rename list, forced into every system source: the system's C runtime
+  # shares the host test programs with the host's C library.
+  set(Q7_HOST_NAMES ${Q7_ROOT}/sim/seam/host_names.h)
+  list(APPEND Q7_SYSTEM_FLAGS -include ${Q7_HOST_NAMES} -fno-pie)
 endif()
 
 # Headers every system component sees, on the board and in the twin: the
@@ -28,8 +30,13 @@ set(Q7_SYSTEM_INCLUDES
   ${Q7_ROOT}/libs/c/include
   ${Q7_ROOT}/libs/c/include/sys-userspace/arch-arm
   ${Q7_ROOT}/tasks/libq7/include)
-if(NOT Q7_TARGET)
-  list(PREPEND Q7_SYSTEM_INCLUDES ${Q7_ROOT}/sim/include)
+# The hardware seam: each build has one arch/io.h. The board's is plain
+# volatile loads and stores; sim/seam holds all that system code may see of
+# the twin, its arch/io.h into the device models and the rename list.
+if(Q7_TARGET)
+  list(APPEND Q7_SYSTEM_INCLUDES ${Q7_ROOT}/libs/c/board)
+else()
+  list(APPEND Q7_SYSTEM_INCLUDES ${Q7_ROOT}/sim/seam)
 endif()
 
 # q7_library(name DIR <component root> SOURCES ... [INCLUDES ...])
