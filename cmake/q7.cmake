@@ -45,6 +45,9 @@ endif()
 function(q7_library name)
   cmake_parse_arguments(A "" "DIR" "SOURCES;INCLUDES" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
+  # The host build checks every system library's global names against the
+  # host's libraries (tests/host/seam).
+  set_property(GLOBAL APPEND PROPERTY q7_system_libraries ${name})
   target_include_directories(${name} PRIVATE ${A_INCLUDES} ${Q7_SYSTEM_INCLUDES})
   target_compile_options(${name} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${Q7_SYSTEM_FLAGS}>
