@@ -15,18 +15,28 @@ set(Q7_SYSTEM_FLAGS
 if(Q7_TARGET)
   list(APPEND Q7_SYSTEM_FLAGS -mcpu=arm926ej-s -marm -nostdlib)
 else()
-  # The twin's headers come first: they replace the board's register access.
-  list(APPEND Q7_SYSTEM_FLAGS -DQ7_HOST -include ${Q7_ROOT}/sim/include/host_names.h -fno-pie)
+  # The rename list, forced into every system source: the system's C runtime
+  # shares the host test programs with the host's C library.
+  set(Q7_HOST_NAMES ${Q7_ROOT}/sim/seam/host_names.h)
+  list(APPEND Q7_SYSTEM_FLAGS -include ${Q7_HOST_NAMES} -fno-pie)
 endif()
 
-# Headers every system component sees, on the board and in the twin.
+# Headers every system component sees, on the board and in the twin: the
+# language's freestanding headers (include/freestanding, which the kernel
+# shares) and the C runtime's own.
 set(Q7_SYSTEM_INCLUDES
   ${Q7_ROOT}/include
+  ${Q7_ROOT}/include/freestanding
   ${Q7_ROOT}/libs/c/include
   ${Q7_ROOT}/libs/c/include/sys-userspace/arch-arm
   ${Q7_ROOT}/tasks/libq7/include)
-if(NOT Q7_TARGET)
-  list(PREPEND Q7_SYSTEM_INCLUDES ${Q7_ROOT}/sim/include)
+# The hardware seam: each build has one arch/io.h. The board's is plain
+# volatile loads and stores; sim/seam holds all that system code may see of
+# the twin, its arch/io.h into the device models and the rename list.
+if(Q7_TARGET)
+  list(APPEND Q7_SYSTEM_INCLUDES ${Q7_ROOT}/libs/c/board)
+else()
+  list(APPEND Q7_SYSTEM_INCLUDES ${Q7_ROOT}/sim/seam)
 endif()
 
 # q7_library(name DIR <component root> SOURCES ... [INCLUDES ...])
@@ -35,6 +45,9 @@ endif()
 function(q7_library name)
   cmake_parse_arguments(A "" "DIR" "SOURCES;INCLUDES" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
+  # The host build checks every system library's global names against the
+  # host's libraries (tests/host/seam).
+  set_property(GLOBAL APPEND PROPERTY q7_system_libraries ${name})
   target_include_directories(${name} PRIVATE ${A_INCLUDES} ${Q7_SYSTEM_INCLUDES})
   target_compile_options(${name} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${Q7_SYSTEM_FLAGS}>

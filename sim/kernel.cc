@@ -1,13 +1,13 @@
 // The twin's kernel: the ten operations behind the kernel interface page,
 // physical memory, the pager's space and the task spaces.
 #include <sim/sim.h>
-#include <sim/regs.h>
 
 #include <q7/api/kip.h>
 #include <q7/arch/arm/v5/mm.h>
 #include <q7/lib/call_checks.h>
 #include <q7lib/arch/syscalls.h>
 #include <q7lib/arch/message.h>
+#include <q7lib/host/ipc_regs.h>
 
 #include <sys/mman.h>
 #include <unistd.h>

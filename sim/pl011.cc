@@ -4,6 +4,7 @@
 // for a number of status reads.
 #include <sim/sim.h>
 
+#include <arch/io.h>
 #include <q7/lib/bug.h>
 
 #include <cstdio>

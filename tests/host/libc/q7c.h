@@ -22,16 +22,8 @@ namespace q7c {
 #include "../../../libs/c/include/string.h"
 }
 
-#undef printf
-#undef vfprintf
-#undef fputc
-#undef stdin
-#undef stdout
-#undef stderr
-#undef memset
-#undef memcpy
-#undef strlen
-#undef raise
+// The rename list undone, written from the list itself (tests/host/CMakeLists.txt).
+#include <host_names_undo.h>
 #pragma pop_macro("stdin")
 #pragma pop_macro("stdout")
 #pragma pop_macro("stderr")

@@ -2,7 +2,7 @@
 // vector, with the ipc entry's r3-r8 carried in __q7_ipc_regs.
 #include <q7lib/arch/message.h>
 #include <q7lib/arch/syscalls.h>
-#include <sim/regs.h>
+#include <q7lib/host/ipc_regs.h>
 
 extern "C" {
 

@@ -1,5 +1,6 @@
 // Device register access on the board: plain volatile 32-bit loads and stores.
-// The host twin puts its own arch/io.h first on the include path.
+// Only the board's build has this folder on its include path; the host build
+// has the twin's arch/io.h (sim/seam) in its place.
 #pragma once
 
 #include <q7/arch/arm/types.h>
