@@ -1,7 +1,8 @@
-# Build rules shared by every component. The same sources build for the board
-# (Q7_TARGET) and for the host twin; only the seams differ (see sim/).
+# Build rules shared by every component, and the board scenarios' API
+# (q7_task, q7_boot). The same sources build for the board (Q7_TARGET) and
+# for the host twin; only the seams differ (see sim/).
 
-set(Q7_ROOT ${CMAKE_SOURCE_DIR})
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH Q7_ROOT)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Generic")
   set(Q7_TARGET ON)
@@ -13,7 +14,12 @@ set(Q7_SYSTEM_FLAGS
   -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-use-cxa-atexit -nostdinc -fno-stack-protector -Wall -Wextra -Wno-unused-parameter -Werror)
 if(Q7_TARGET)
-  list(APPEND Q7_SYSTEM_FLAGS -mcpu=arm926ej-s -marm -nostdlib)
+  list(APPEND Q7_SYSTEM_FLAGS -nostdlib)
+  # The toolchain file's CPU flags on every compile and link. Not through
+  # CMAKE_<LANG>_FLAGS_INIT: a build folder configured before they were
+  # there keeps its cached flags and would silently build for another core.
+  add_compile_options(${Q7_CPU_FLAGS})
+  add_link_options(${Q7_CPU_FLAGS})
 else()
   # The rename list, forced into every system source: the system's C runtime
   # shares the host test programs with the host's C library.
@@ -39,6 +45,13 @@ else()
   list(APPEND Q7_SYSTEM_INCLUDES ${Q7_ROOT}/sim/seam)
 endif()
 
+# The tasks' linker script: linked at 0x10000000, the stack page below
+# 0x20000000.
+set(Q7_TASK_SCRIPT ${Q7_ROOT}/libs/c/crt/sys-userspace/arch-arm/task.ld.S)
+# Where the kernel loads the first boot image, the pager; each further image
+# follows at the first 32 KiB boundary after the one before.
+set(Q7_IMAGE_BASE 0x208000)
+
 # q7_library(name DIR <component root> SOURCES ... [INCLUDES ...])
 # A static library of system code. DIR is stripped from __FILE__ so BUG reports
 # name paths relative to the component (src/memory.cc).
@@ -51,15 +64,15 @@ function(q7_library name)
   target_include_directories(${name} PRIVATE ${A_INCLUDES} ${Q7_SYSTEM_INCLUDES})
   target_compile_options(${name} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${Q7_SYSTEM_FLAGS}>
-    $<$<COMPILE_LANGUAGE:ASM>:-mcpu=arm926ej-s -marm>
     -fmacro-prefix-map=${A_DIR}/=)
 endfunction()
 
 # q7_image(name SCRIPT <linker script> LIBS ... [PREV <image>] [BASE <phys>])
-# A board image: one RWX segment, 32 KiB aligned. Its physical base is BASE,
-# or the first 32 KiB boundary after the end of image PREV. A script named
-# *.ld.S goes through the C preprocessor first, so that it can take the
-# addresses of include/q7/abi.
+# A board image: one RWX segment, 32 KiB aligned. The first boot that holds
+# it places it (q7_boot). PREV or BASE, the older form, place it here
+# instead: after image PREV, or at BASE; every boot must then agree. A
+# script named *.ld.S goes through the C preprocessor first, so that it can
+# take the addresses of include/q7/abi.
 function(q7_image name)
   cmake_parse_arguments(A "" "SCRIPT;PREV;BASE" "LIBS" ${ARGN})
   if(A_SCRIPT MATCHES "\\.ld\\.S$")
@@ -69,32 +82,193 @@ function(q7_image name)
               -MD -MF ${script}.d -MT ${script} ${A_SCRIPT} -o ${script}
       DEPENDS ${A_SCRIPT} DEPFILE ${script}.d
       COMMENT "Preprocessing the linker script of ${name}")
+    add_custom_target(${name}_script DEPENDS ${script})
   else()
     set(script ${A_SCRIPT})
   endif()
   set(base_ld ${CMAKE_BINARY_DIR}/${name}.base.ld)
-  if(A_PREV)
-    # Through a temporary file, so that a failed next-base leaves no script
-    # behind for the next build to take as done.
-    add_custom_command(OUTPUT ${base_ld}
-      COMMAND ${Q7_ROOT}/tools/next-base $<TARGET_FILE:${A_PREV}> > ${base_ld}.new
-      COMMAND ${CMAKE_COMMAND} -E rename ${base_ld}.new ${base_ld}
-      DEPENDS ${A_PREV} ${Q7_ROOT}/tools/next-base
-      COMMENT "Placing ${name} after ${A_PREV}")
-  else()
-    # Written only when its text changes: a fresh time stamp on every
-    # configure would relink this image and every image placed after it.
-    file(CONFIGURE OUTPUT ${base_ld} CONTENT "physical_base = ${A_BASE};\n")
-  endif()
-  add_custom_target(${name}_base DEPENDS ${base_ld} ${script})
   add_executable(${name} ${Q7_ROOT}/libs/c/crt/sys-userspace/arch-arm/crt0.S)
-  add_dependencies(${name} ${name}_base)
-  target_compile_options(${name} PRIVATE -mcpu=arm926ej-s -marm)
+  if(TARGET ${name}_script)
+    add_dependencies(${name} ${name}_script)
+  endif()
   # LIBS in dependency order, each library before those it calls.
   target_link_libraries(${name} PRIVATE ${A_LIBS} gcc)
   target_link_options(${name} PRIVATE
-    -mcpu=arm926ej-s -marm -nostdlib -nostartfiles -static
+    -nostdlib -nostartfiles -static
     -Wl,-T,${base_ld} -Wl,-T,${script} -Wl,-z,max-page-size=0x8000
     -Wl,--no-warn-rwx-segments -Wl,-Map,${CMAKE_BINARY_DIR}/${name}.map)
-  set_target_properties(${name} PROPERTIES SUFFIX ".elf" LINK_DEPENDS "${script};${base_ld}")
+  set_target_properties(${name} PROPERTIES SUFFIX ".elf" LINK_DEPENDS "${script};${base_ld}"
+    Q7_IMAGE ON)
+  if(A_PREV)
+    q7_place(${name} ${A_PREV} "" "its PREV")
+  elseif(A_BASE)
+    q7_place(${name} "" ${A_BASE} "its BASE")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY q7_images ${name})
 endfunction()
+
+# q7_place(image after base by): places `image` at the first 32 KiB boundary
+# after image `after`, or at `base` when `after` is empty, through the
+# script <image>.base.ld its link reads; `by` names who placed it.
+function(q7_place name after base by)
+  set(base_ld ${CMAKE_BINARY_DIR}/${name}.base.ld)
+  if(after)
+    # Through a temporary file, so that a failed next-base leaves no script
+    # behind for the next build to take as done.
+    add_custom_command(OUTPUT ${base_ld}
+      COMMAND ${Q7_ROOT}/tools/next-base $<TARGET_FILE:${after}> > ${base_ld}.new
+      COMMAND ${CMAKE_COMMAND} -E rename ${base_ld}.new ${base_ld}
+      DEPENDS ${after} ${Q7_ROOT}/tools/next-base
+      COMMENT "Placing ${name} after ${after}")
+    add_custom_target(${name}_base DEPENDS ${base_ld})
+    add_dependencies(${name} ${name}_base)
+  else()
+    # Written only when its text changes: a fresh time stamp on every
+    # configure would relink this image and every image placed after it.
+    file(CONFIGURE OUTPUT ${base_ld} CONTENT "physical_base = ${base};\n")
+  endif()
+  set_target_properties(${name} PROPERTIES Q7_AFTER "${after}" Q7_PLACED_BY "${by}")
+endfunction()
+
+# q7_task(name [SOURCES <file>...] [LIBS <library>...] [INCLUDES <dir>...]
+#         [DEFINES <definition>...] [SCRIPT <linker script>] [WHOLE])
+# A task image as the scenarios build one. SOURCES, named relative to this
+# folder as BUG reports print them, build the system library <name>_lib,
+# with INCLUDES and tests/target/include (verdict.h) on its include path and
+# DEFINES defined. The image links <name>_lib, then LIBS, the C runtime and
+# the binding library, through SCRIPT (by default the tasks' task.ld.S).
+# WHOLE links <name>_lib and LIBS whole, for code that no call reaches but
+# the image must carry. The boots that hold the image place it.
+function(q7_task name)
+  cmake_parse_arguments(A "WHOLE" "SCRIPT" "SOURCES;LIBS;INCLUDES;DEFINES" ${ARGN})
+  if(A_UNPARSED_ARGUMENTS OR ((A_INCLUDES OR A_DEFINES) AND NOT A_SOURCES))
+    message(FATAL_ERROR "q7_task(${name}): unknown arguments \"${A_UNPARSED_ARGUMENTS}\", "
+                        "or INCLUDES or DEFINES without SOURCES")
+  endif()
+  set(libs ${A_LIBS})
+  if(A_SOURCES)
+    q7_library(${name}_lib DIR ${CMAKE_CURRENT_SOURCE_DIR} SOURCES ${A_SOURCES}
+               INCLUDES ${A_INCLUDES} ${Q7_ROOT}/tests/target/include)
+    target_compile_definitions(${name}_lib PRIVATE ${A_DEFINES})
+    list(PREPEND libs ${name}_lib)
+  endif()
+  if(A_WHOLE)
+    set(libs -Wl,--whole-archive ${libs} -Wl,--no-whole-archive)
+  endif()
+  if(NOT A_SCRIPT)
+    set(A_SCRIPT ${Q7_TASK_SCRIPT})
+  endif()
+  q7_image(${name} SCRIPT ${A_SCRIPT} LIBS ${libs} q7c q7)
+endfunction()
+
+# The most boot images a pager takes: it reads the boot descriptor into a
+# buffer of its own, and the real pager's header says how many images that
+# holds (the bring-up pager's buffer is as large).
+function(q7_pager_image_limit out)
+  set(header ${Q7_ROOT}/tasks/pagerd/include/kdata.h)
+  file(STRINGS ${header} line REGEX "^static_assert\\(BOOTDESC_MAX_IMAGES == [0-9]+\\);")
+  if(NOT line MATCHES "== ([0-9]+)")
+    message(FATAL_ERROR "${header}: no static_assert(BOOTDESC_MAX_IMAGES == N), "
+                        "which says how many boot images the pager takes")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
+# q7_boot(name IMAGES <image>... [HALT <source>] [KERNEL <kernel object library>])
+# Writes ${CMAKE_BINARY_DIR}/<name>.elf: the kernel at 0, each image at its
+# physical address, and the table the kernel's boot data is built from.
+# IMAGES are in boot-descriptor order: the pager first (thread 0), then the
+# tasks it starts as threads 1, 2, ...; an image named again is loaded once
+# and started again. An image no boot placed yet goes at the first 32 KiB
+# boundary after the image before it, the first at Q7_IMAGE_BASE; one
+# already placed must follow the same image here, for it has one physical
+# place. HALT is the kernel's stop after a panic: by default the semihosting
+# exit that ends QEMU at once; kernel/src/halt.cc leaves the board stopped.
+# KERNEL defaults to kernel_core.
+function(q7_boot name)
+  cmake_parse_arguments(A "" "HALT;KERNEL" "IMAGES" ${ARGN})
+  list(LENGTH A_IMAGES count)
+  q7_pager_image_limit(limit)
+  if(count EQUAL 0 OR count GREATER limit)
+    message(FATAL_ERROR "q7_boot(${name}): ${count} images, but a pager takes 1 to ${limit} "
+                        "(its boot-descriptor buffer, tasks/pagerd/include/kdata.h)")
+  endif()
+  if(NOT A_KERNEL)
+    set(A_KERNEL kernel_core)
+  endif()
+  if(NOT A_HALT)
+    set(A_HALT ${Q7_ROOT}/kernel/src/halt_semihost.cc)
+  endif()
+
+  set(prev "")
+  set(seen)
+  set(elfs)
+  foreach(img ${A_IMAGES})
+    list(APPEND elfs $<TARGET_FILE:${img}>)
+    if(img IN_LIST seen)
+      continue()
+    endif()
+    if(NOT TARGET ${img})
+      message(FATAL_ERROR "q7_boot(${name}): no image ${img} (q7_task or q7_image before the boot)")
+    endif()
+    get_target_property(is_image ${img} Q7_IMAGE)
+    if(NOT is_image)
+      message(FATAL_ERROR "q7_boot(${name}): ${img} is not an image of q7_task or q7_image")
+    endif()
+    get_property(placed TARGET ${img} PROPERTY Q7_AFTER SET)
+    if(placed)
+      get_target_property(after ${img} Q7_AFTER)
+      if(NOT "${after}" STREQUAL "${prev}")
+        get_target_property(by ${img} Q7_PLACED_BY)
+        if(after STREQUAL "")
+          set(after "nothing")
+        endif()
+        if(prev STREQUAL "")
+          set(prev "nothing")
+        endif()
+        message(FATAL_ERROR "q7_boot(${name}): ${img} follows ${after} in memory (placed by ${by}), "
+                            "so it cannot follow ${prev} here; give this boot an image of its own")
+      endif()
+    else()
+      q7_place(${img} "${prev}" ${Q7_IMAGE_BASE} "${name}")
+    endif()
+    list(APPEND seen ${img})
+    set(prev ${img})
+  endforeach()
+
+  set(gen ${CMAKE_BINARY_DIR}/boot-gen/${name})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/boot-gen)
+  add_custom_command(
+    OUTPUT ${gen}-images.S ${gen}-images.ld ${gen}-images.cc ${gen}-images.txt
+    COMMAND python3 ${Q7_ROOT}/tools/pack-boot ${gen} ${elfs}
+    DEPENDS ${A_IMAGES} ${Q7_ROOT}/tools/pack-boot
+    COMMENT "Packing ${name}: ${A_IMAGES}")
+  add_executable(${name} ${gen}-images.S ${gen}-images.cc ${A_HALT} $<TARGET_OBJECTS:${A_KERNEL}>)
+  # The kernel's own include path: the packed table includes its boot.h.
+  target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${A_KERNEL},INCLUDE_DIRECTORIES>)
+  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${Q7_SYSTEM_FLAGS}>)
+  target_link_libraries(${name} PRIVATE gcc)
+  set(kernel_ld ${Q7_ROOT}/kernel/kernel.ld)
+  target_link_options(${name} PRIVATE
+    -nostdlib -nostartfiles -static
+    -Wl,-T,${kernel_ld} -Wl,-T,${gen}-images.ld -Wl,-z,max-page-size=0x1000
+    -Wl,--no-warn-rwx-segments -Wl,-Map,${gen}.map)
+  set_target_properties(${name} PROPERTIES SUFFIX ".elf"
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+    LINK_DEPENDS "${kernel_ld};${gen}-images.ld")
+endfunction()
+
+# Every image must be in some boot, or nothing places it and its link fails
+# for want of a base: say so when the configure ends.
+function(q7_check_placed)
+  get_property(images GLOBAL PROPERTY q7_images)
+  foreach(img ${images})
+    get_property(placed TARGET ${img} PROPERTY Q7_AFTER SET)
+    if(NOT placed)
+      message(FATAL_ERROR "image ${img} is in no q7_boot, so nothing places it in memory")
+    endif()
+  endforeach()
+endfunction()
+if(Q7_TARGET)
+  cmake_language(DEFER CALL q7_check_placed)
+endif()

@@ -2,14 +2,18 @@
 """The board scenarios: each folder tests/target/<scenario>/ builds its task
 images and boot ELFs and says in scenario.toml what a good boot of each
 shows. tools/boot-test checks the boots against these files; ./run boots
-any of them.
+any of them. The one QEMU runner, for the boot test, the bench and ./run.
 
     tools/scenarios.py list            one line per boot: name and what it shows
-    tools/scenarios.py qemu NAME       the boot ELF's file name, then the QEMU
-                                       options the boot needs, one a line
+    tools/scenarios.py name NAME       the boot called NAME or boot-NAME
     tools/scenarios.py select NAME...  the boots the names pick (a boot, the
                                        boot without "boot-", or a folder),
                                        each with the command that checks it
+    tools/scenarios.py console [--gdb] [--mem MB] BUILD_DIR NAME
+                                       boots BUILD_DIR/NAME.elf with the options
+                                       of its scenario, console on this terminal;
+                                       --gdb halts it with gdb-multiarch attached
+                                       and every packed image's symbols loaded
 
 scenario.toml holds one table per boot ELF, named as the ELF. Its keys, all
 but `about` optional; a check's description is the key it is filed under:
@@ -58,7 +62,13 @@ but `about` optional; a check's description is the key it is filed under:
            any stop before
 """
 import os
+import select
+import signal
+import socket
+import subprocess
 import sys
+import tempfile
+import time
 import tomllib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -82,8 +92,11 @@ def load():
         path = os.path.join(FOLDER, folder, 'scenario.toml')
         if not os.path.exists(path):
             continue
-        with open(path, 'rb') as f:
-            tables = tomllib.load(f)
+        try:
+            with open(path, 'rb') as f:
+                tables = tomllib.load(f)
+        except tomllib.TOMLDecodeError as e:
+            sys.exit(f'{os.path.relpath(path, ROOT)}: {e}')
         for name, boot in tables.items():
             where = f'{os.path.relpath(path, ROOT)}: [{name}]'
             unknown = set(boot) - KEYS | {k for r in boot.get('refused', []) for k in set(r) - REFUSED_KEYS}
@@ -126,6 +139,127 @@ def select(boots, names):
     return {b: boots[b] for b in boots if b in picked}
 
 
+# The board every boot runs on: QEMU's versatilepb with the console on
+# standard input and output, and nothing else attached.
+BOARD = ['qemu-system-arm', '-M', 'versatilepb', '-nodefaults', '-display', 'none',
+         '-serial', 'stdio', '-audiodev', 'none,id=n0', '-global', 'pl041.audiodev=n0']
+# The tasks share one UART without locking, so where a timer tick lands
+# decides how their lines interleave. -icount ties the guest's clock to the
+# instructions it runs, one per nanosecond: every run of an image is the
+# same run, however loaded the host is, a failure replays exactly, and the
+# bench counts instructions on the guest's own timers.
+COUNTED_CLOCK = ['-icount', 'shift=0,sleep=off']
+
+
+def qemu_command(elf, boot, counted=True, extra=()):
+    """QEMU's command line for boot ELF `elf` of scenario table `boot`: on
+    the counted clock unless `counted` is false, `extra` options last (QEMU
+    takes the last -m it is given)."""
+    return BOARD + (COUNTED_CLOCK if counted else []) + ['-kernel', elf, *qemu_options(boot), *extra]
+
+
+def read_available(proc):
+    data = b''
+    while select.select([proc.stdout], [], [], 0)[0]:
+        chunk = os.read(proc.stdout.fileno(), 65536)
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+def start(cmd, **kwargs):
+    try:
+        return subprocess.Popen(cmd, **kwargs)
+    except OSError as e:
+        sys.exit(f'{cmd[0]}: {e.strerror}; tools/install-deps installs what is missing')
+
+
+def run(elf, boot, done, markers=CRASH_MARKERS, allowed=None, time_limit=90.0, grace=0.0):
+    """Boots `elf` (scenario table `boot`) on the counted clock and reads its
+    console until done(console) holds, and `grace` seconds more for late
+    trouble; or at once when a marker shows more often than `allowed`
+    (marker: count, by default 0) lets it; or until QEMU ends or the time
+    limit passes. done and the markers see the console with each newline's
+    "\n\r" as "\n". Returns (raw bytes, why it ended), why being 'complete'
+    for a run that done decided."""
+    allowed = allowed or {}
+    proc = start(qemu_command(elf, boot), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                 stderr=subprocess.STDOUT)
+    raw = b''
+    begun = time.monotonic()
+    decided_at = None
+    why = 'time limit'
+    try:
+        while True:
+            now = time.monotonic()
+            if now - begun > time_limit:
+                break
+            if decided_at is not None and now - decided_at >= grace:
+                why = 'complete'
+                break
+            ready, _, _ = select.select([proc.stdout], [], [], 0.1)
+            if ready:
+                chunk = os.read(proc.stdout.fileno(), 65536)
+                if not chunk:
+                    why = f'QEMU exited with {proc.wait()}'
+                    break
+                raw += chunk
+            text = raw.decode('latin-1').replace('\n\r', '\n')
+            marker = next((m for m in markers if text.count(m) > allowed.get(m, 0)), None)
+            if marker:
+                time.sleep(0.2)   # the rest of that line
+                raw += read_available(proc)
+                why = f'failure marker "{marker.strip()}"'
+                break
+            if decided_at is None and done(text):
+                decided_at = time.monotonic()
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        proc.wait()
+    return raw, why
+
+
+def console(elf, boot, gdb=False, extra=()):
+    """Boots `elf` with its console on this terminal, on the host's clock,
+    until QEMU ends (Ctrl-A X). With gdb, QEMU waits halted for
+    gdb-multiarch, which gets the kernel's symbols and those of every image
+    pack-boot packed, at their link addresses."""
+    cmd = qemu_command(elf, boot, counted=False, extra=extra)
+    if not os.path.exists(elf):
+        sys.exit(f'{elf}: no such boot ELF')
+    if not gdb:
+        try:
+            os.execvp(cmd[0], cmd)
+        except OSError as e:
+            sys.exit(f'{cmd[0]}: {e.strerror}; tools/install-deps installs what is missing')
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        port = s.getsockname()[1]
+    listing = os.path.join(os.path.dirname(elf), 'boot-gen',
+                           os.path.basename(elf)[:-len('.elf')] + '-images.txt')
+    with open(listing) as f:
+        images = f.read().split()
+    with tempfile.NamedTemporaryFile('w', suffix='.gdb', delete=False) as script:
+        script.write(f'set architecture armv5te\nfile {elf}\n')
+        script.write(''.join(f'add-symbol-file {img} -o 0\n' for img in images))
+        script.write(f'target remote 127.0.0.1:{port}\n')
+    # Ctrl-C is gdb's: it interrupts the guest, not QEMU or this runner. The
+    # console still goes to this terminal; gdb owns the keyboard.
+    ignore = lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)  # noqa: E731
+    qemu = start(cmd + ['-S', '-gdb', f'tcp:127.0.0.1:{port}'], stdin=subprocess.DEVNULL,
+                 preexec_fn=ignore)
+    ignore()
+    try:
+        start(['gdb-multiarch', '-q', '-x', script.name],
+              preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL)).wait()
+    finally:
+        qemu.kill()
+        qemu.wait()
+        os.unlink(script.name)
+
+
 def main():
     args = sys.argv[1:]
     boots = load()
@@ -136,10 +270,19 @@ def main():
     elif len(args) >= 2 and args[0] == 'select':
         for name, boot in select(boots, args[1:]).items():
             print(name, boot.get('checked_by', 'tools/boot-test'))
-    elif len(args) == 2 and args[0] == 'qemu':
-        name = find(boots, args[1])
-        print(f'{name}.elf')
-        print('\n'.join(qemu_options(boots[name])))
+    elif len(args) == 2 and args[0] == 'name':
+        print(find(boots, args[1]))
+    elif args[:1] == ['console'] and len(args) >= 3:
+        gdb = '--gdb' in args
+        rest = [a for a in args[1:] if a != '--gdb']
+        extra = []
+        if rest[0] == '--mem' and len(rest) > 1 and rest[1].isdigit():
+            extra = ['-m', rest[1]]
+            rest = rest[2:]
+        if len(rest) != 2:
+            sys.exit(__doc__.split('\n\n')[1])
+        name = find(boots, rest[1])
+        console(os.path.join(rest[0], f'{name}.elf'), boots[name], gdb, extra)
     else:
         sys.exit(__doc__.split('\n\n')[1])
 

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""The scenario API's checks at configure time, on the board build of api/
+(one configure per case), and the one-line errors of tools/pack-boot."""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
+TOOLCHAIN = os.path.join(ROOT, 'cmake', 'arm-none-eabi.cmake')
+
+
+def configure(case, build):
+    r = subprocess.run(['cmake', '-S', os.path.join(HERE, 'api'), '-B', build,
+                        f'--toolchain={TOOLCHAIN}', f'-DCASE={case}'],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    # CMake wraps a message's lines; the checks read it as one.
+    return r.returncode, ' '.join(r.stdout.split())
+
+
+class ScenarioApi(unittest.TestCase):
+    def test_images_placed_in_the_boots_order(self):
+        with tempfile.TemporaryDirectory() as build:
+            rc, out = configure('good', build)
+            self.assertEqual(rc, 0, out)
+            with open(os.path.join(build, 'pager.base.ld')) as f:
+                self.assertEqual(f.read(), 'physical_base = 0x208000;\n')
+            rules = ''
+            for folder, _, files in os.walk(os.path.join(build, 'CMakeFiles')):
+                if 'build.make' in files:
+                    with open(os.path.join(folder, 'build.make')) as f:
+                        rules += f.read()
+            placed = sorted(set(re.findall(r'Placing (\w+) after (\w+)', rules)))
+            self.assertEqual(placed, [('a', 'pager'), ('b', 'a'), ('c', 'b')])
+
+    def test_mistakes_fail_the_configure_with_one_message(self):
+        cases = [
+            ('too_many', r'q7_boot\(boot-6\): 6 images, but a pager takes 1 to 5 '
+                         r'\(its boot-descriptor buffer, tasks/pagerd/include/kdata.h\)'),
+            ('two_places', r'q7_boot\(boot-2\): b follows a in memory \(placed by boot-1\), '
+                           r'so it cannot follow pager here'),
+            ('prev_disagrees', r'q7_boot\(boot-1\): c follows a in memory \(placed by its PREV\), '
+                               r'so it cannot follow b here'),
+            ('unplaced', r'image b is in no q7_boot, so nothing places it in memory'),
+            ('not_an_image', r'q7_boot\(boot-1\): plain is not an image of q7_task or q7_image'),
+        ]
+        for case, message in cases:
+            with self.subTest(case), tempfile.TemporaryDirectory() as build:
+                rc, out = configure(case, build)
+                self.assertNotEqual(rc, 0, out)
+                self.assertRegex(out, message)
+                self.assertEqual(out.count('CMake Error'), 1, out)
+
+
+class ToolErrors(unittest.TestCase):
+    def test_pack_boot_says_what_is_wrong_in_one_line(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            short = os.path.join(tmp, 'short.elf')
+            with open(short, 'wb') as f:
+                f.write(b'\x7fELF\x01\x01\x01' + bytes(30))
+            cases = [
+                (os.path.join(tmp, 'missing.elf'), 'No such file or directory'),
+                (os.path.join(ROOT, 'tools', 'pack-boot'), 'not a 32-bit little-endian ELF'),
+                (short, 'its program headers lie past its end'),
+            ]
+            for path, why in cases:
+                with self.subTest(why):
+                    r = subprocess.run([sys.executable, os.path.join(ROOT, 'tools', 'pack-boot'),
+                                        os.path.join(tmp, 'out'), path],
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                    self.assertNotEqual(r.returncode, 0)
+                    self.assertEqual(r.stdout, '')
+                    self.assertEqual(r.stderr, f'pack-boot: {path}: {why}\n')
+
+
+if __name__ == '__main__':
+    unittest.main()
