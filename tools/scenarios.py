@@ -126,7 +126,7 @@ def find(boots, name):
     sys.exit(f'no scenario {name}; tools/scenarios.py list names them')
 
 
-def select(boots, names):
+def pick(boots, names):
     """The boots that names pick, in the scenarios' order: a boot's name,
     the name without its `boot-` prefix, or a folder of tests/target/ for
     all the boots it builds. Exits naming the first that picks none."""
@@ -268,7 +268,7 @@ def main():
         for name, boot in boots.items():
             print(f'{name:<{width}}  {boot["about"]}')
     elif len(args) >= 2 and args[0] == 'select':
-        for name, boot in select(boots, args[1:]).items():
+        for name, boot in pick(boots, args[1:]).items():
             print(name, boot.get('checked_by', 'tools/boot-test'))
     elif len(args) == 2 and args[0] == 'name':
         print(find(boots, args[1]))
