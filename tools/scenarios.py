@@ -60,6 +60,12 @@ but `about` optional; a check's description is the key it is filed under:
            last refusal
   all_back the pager has as many free pages after the last stop as after
            any stop before
+  over_share  [{thread, for}]: a fault of thread `for` finds no frame and
+           the pager stops thread `thread`, the largest holder over its
+           share, for it: one line saying so in the turn that serves that
+           fault, the stop line right after, giving back at least the pages
+           the line says it held, and nothing of the thread afterwards. In
+           all, these stops and no others
 """
 import os
 import select
@@ -75,8 +81,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDER = os.path.join(ROOT, 'tests', 'target')
 
 KEYS = {'about', 'pager', 'memory', 'syncs', 'wait', 'judges', 'never', 'count', 'order',
-        'exactly', 'follows', 'refused', 'bad_first', 'all_back', 'qemu', 'checked_by'}
+        'exactly', 'follows', 'refused', 'bad_first', 'all_back', 'qemu', 'checked_by', 'over_share'}
 REFUSED_KEYS = {'task', 'thread', 'name', 'line', 'kind', 'no_vma', 'address', 'announce', 'never', 'waits'}
+OVER_SHARE_KEYS = {'thread', 'for'}
 PAGERS = {'pagerd', 'bringup'}
 # Lines of a kernel panic, a pager defect or a fault nobody may take, which
 # end every boot, the bench's included, as a failure.
@@ -99,7 +106,8 @@ def load():
             sys.exit(f'{os.path.relpath(path, ROOT)}: {e}')
         for name, boot in tables.items():
             where = f'{os.path.relpath(path, ROOT)}: [{name}]'
-            unknown = set(boot) - KEYS | {k for r in boot.get('refused', []) for k in set(r) - REFUSED_KEYS}
+            unknown = (set(boot) - KEYS | {k for r in boot.get('refused', []) for k in set(r) - REFUSED_KEYS}
+                       | {k for h in boot.get('over_share', []) for k in set(h) ^ OVER_SHARE_KEYS})
             if unknown or 'about' not in boot or boot.get('pager', 'pagerd') not in PAGERS:
                 sys.exit(f'{where}: unknown keys {sorted(unknown)}, no about, or no such pager')
             if name in boots:

@@ -33,9 +33,10 @@ struct tcb {
 	vm_file *swap_file;		// 0x54: backs anonymous regions and private copies
 	u32 state;			// 0x58: TASK_RUNNING or TASK_STOPPED
 	u32 zero_pages;			// 0x5c: its pages that show the zero page
+	u32 frames;			// 0x60: frames handed to it and not given back
 };
 static_assert(offsetof(tcb, vm_area_list) == 0x4c);
-static_assert(sizeof(tcb) == 0x60);
+static_assert(sizeof(tcb) == 0x64);
 
 struct initdata;
 
@@ -55,6 +56,9 @@ tcb *find_task(int tid);
 void stop_task(tcb *task);
 // Free pages of the page allocator.
 int free_page_count(void);
+// When a fault of `faulting` finds no frame: the task to stop so that the
+// fault can be served, or none when the fault is to be refused.
+tcb *over_share_holder(const tcb *faulting);
 
 // An exception a task took (src/fault): reported, and the task stopped.
 void exception_handler(struct exception_kdata *exc);

@@ -67,6 +67,7 @@ static int cache_page(page *p, vm_file *owner, u32 f_offset, const fault_data *f
 {
 	p->owner = owner;
 	p->holder = fault->task->tid;
+	fault->task->frames++;
 	p->f_offset = f_offset;
 	p->count++;
 	p->virt = page_address(fault);
@@ -338,6 +339,11 @@ static bool no_progress(const fault_data *fault)
 	return false;
 }
 
+static int serve_page(fault_data *fault, u32 vma_flags)
+{
+	return (vma_flags & VMA_ANON) ? do_anon_page(fault) : do_file_page(fault);
+}
+
 void do_page_fault(fault_data *fault)
 {
 	u32 vma_flags = fault->vma ? fault->vma->flags : VM_NONE;
@@ -354,7 +360,17 @@ void do_page_fault(fault_data *fault)
 		refusal("No progress on fault", fault);
 		return refuse(fault);
 	}
-	int err = (vma_flags & VMA_ANON) ? do_anon_page(fault) : do_file_page(fault);
+	int err = serve_page(fault, vma_flags);
+	// No frame left: the largest holder over its share may make room. The
+	// failed service kept nothing, so the fault is served afresh; each stop
+	// is judged anew, since it changes the shares.
+	tcb *hog;
+	while (err == -12 && (hog = over_share_holder(fault->task))) {
+		printf("INITTASK: Task %d holds %d pages, over its share; stopped for task %d.\n", hog->tid,
+		       (int)hog->frames, fault->task->tid);
+		stop_task(hog);
+		err = serve_page(fault, vma_flags);
+	}
 	if (err == -12)
 		refusal("No memory to serve fault", fault);
 	if (err)

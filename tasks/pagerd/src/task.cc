@@ -128,12 +128,19 @@ int start_init_tasks(struct initdata *initdata)
 	return 0;
 }
 
+// The frames free once every task has been started: what the running tasks
+// share when the allocator runs out.
+static int free_after_start_up;
+
 int init_pm(struct initdata *initdata)
 {
 	int err = create_init_tcbs(initdata);
 	if (err)
 		return err;
-	return start_init_tasks(initdata);
+	if ((err = start_init_tasks(initdata)))
+		return err;
+	free_after_start_up = free_page_count();
+	return 0;
 }
 
 tcb *find_task(int tid)
@@ -142,6 +149,30 @@ tcb *find_task(int tid)
 		if (task.tid == tid)
 			return &task;
 	return nullptr;
+}
+
+// A task's share is the frames free after start-up over the tasks still
+// running. While frames are free anyone may take them; once none is left, a
+// task within its share is served at the expense of the largest holder, if
+// that one holds more than its share. So a task that stays within its share
+// is never stopped for want of memory, whatever the others take.
+tcb *over_share_holder(const tcb *faulting)
+{
+	u32 running = 0;
+	tcb *largest = nullptr;
+	for (tcb &task : list_entries(&tcb_head.list, &tcb::list)) {
+		if (task.state != TASK_RUNNING)
+			continue;
+		running++;
+		if (!largest || task.frames > largest->frames)
+			largest = &task;
+	}
+	if (!largest)
+		return nullptr;
+	u32 share = (u32)free_after_start_up / running;
+	if (faulting->frames > share || largest->frames <= share)
+		return nullptr;
+	return largest;
 }
 
 int free_page_count(void)
@@ -199,6 +230,7 @@ static void give_back(tcb *task)
 	task->swap_file = nullptr;
 	for (; task->zero_pages; task->zero_pages--)
 		put_zero_page();
+	task->frames = 0;
 }
 
 void stop_task(tcb *task)

@@ -580,8 +580,10 @@ struct out_of_memory_test : pager_test {};
 
 TEST_F(out_of_memory_test, FaultWithoutAFrameStopsOnlyThatTask)
 {
+	// The last frame goes to no task, so no task is over its share and
+	// none is stopped for another.
 	boot(FAULT_IMAGES, frames_leaving(1));
-	ASSERT_TRUE(sim::write(1, 0x1ffff000, 3));	// takes the last frame
+	ASSERT_NE(alloc_page(1), nullptr);
 	ASSERT_EQ(alloc_page(1), nullptr);
 
 	mark();
@@ -596,7 +598,7 @@ TEST_F(out_of_memory_test, FaultWithoutAFrameStopsOnlyThatTask)
 
 	// Task 1's zero-page read needs no frame and is still served; its store
 	// is refused without giving up the zero page it shows, until the stop
-	// gives back that reference and the stack frame.
+	// gives back that reference.
 	u8 v = 1;
 	ASSERT_TRUE(sim::read(1, 0xfe000010, &v));
 	EXPECT_EQ(v, 0);
@@ -615,10 +617,10 @@ TEST_F(out_of_memory_test, FaultWithoutAFrameStopsOnlyThatTask)
 	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
 				     "INITTASK: Handling fault from 1.\n"
 				     "No memory to serve fault, tid: 1, address: fe000010\n" +
-				     stop_line(1, 1)));
+				     stop_line(1, 0)));
 	EXPECT_TRUE(sim::thread(1)->stopped);
 	EXPECT_EQ(record_of(zp)->count, 0);
-	EXPECT_EQ(free_page_count(), 1);
+	EXPECT_EQ(free_page_count(), 0);
 }
 
 TEST_F(out_of_memory_test, CopyWithoutAShadowRecordKeepsNothing)

@@ -130,4 +130,66 @@ TEST_F(stop_test, AStopTheKernelRefusesKeepsEverything)
 	EXPECT_EQ(list_length(&::initdata.memfile[1].page_cache_list), 1);
 }
 
+// The line the pager prints when it stops a hog for another task.
+std::string over_share_line(int hog, u32 pages, int for_tid)
+{
+	return "INITTASK: Task " + std::to_string(hog) + " holds " + std::to_string(pages) +
+	       " pages, over its share; stopped for task " + std::to_string(for_tid) + ".\n";
+}
+
+// Two tasks share a board's 41 free frames, 20 each. They take pages, the
+// test takes every frame left, and task 2 faults once more: it is served at
+// task 1's expense only when it is within its share and task 1 is not.
+struct exhaustion_case {
+	u32 pages1, pages2;
+	bool hog_stopped;
+};
+
+TEST_F(stop_test, AtExhaustionOnlyAHogOverItsShareIsStoppedForAnother)
+{
+	const exhaustion_case cases[] = {
+		{30, 0, true},	 // the classic hog: task 2 is served
+		{21, 20, true},	 // task 2 at its share exactly
+		{20, 15, false}, // nobody over: task 2 is refused
+		{5, 21, false},	 // task 2 itself over: refused, task 1 keeps all
+	};
+	for (const exhaustion_case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.pages1) + " and " + std::to_string(c.pages2) + " pages");
+		sim::reset();
+		sim::set_pager_turn(handle_faults);
+		boot_big(41);
+		ASSERT_EQ(free_page_count(), 41);
+		for (u32 i = 0; i < c.pages1; i++)
+			ASSERT_TRUE(sim::write(1, 0x10000000 + i * PAGE, 1));
+		for (u32 i = 0; i < c.pages2; i++)
+			ASSERT_TRUE(sim::write(2, 0x10000000 + i * PAGE, 2));
+		ASSERT_EQ(find_task(1)->frames, c.pages1);
+		ASSERT_EQ(find_task(2)->frames, c.pages2);
+		exhaust_pages();
+
+		mark();
+		u32 a = 0x10000000 + c.pages2 * PAGE;
+		bool served = sim::write(2, a, 2);
+		std::string turn = "INITTASK: Initiating ipc.\nINITTASK: Handling fault from 2.\n";
+		if (c.hog_stopped) {
+			EXPECT_TRUE(served);
+			// Task 1's frames come back before task 2 takes one of them.
+			std::string back = std::to_string(c.pages1);
+			EXPECT_EQ(since_boot().substr(0, since_boot().find(wire("INITTASK: Initiating ipc.\n"), 1)),
+				  wire(turn + over_share_line(1, c.pages1, 2) + "INITTASK: Task 1 stopped, " + back +
+				       " pages given back, " + back + " free.\n"));
+			EXPECT_TRUE(sim::thread(1)->stopped);
+			EXPECT_EQ(find_task(1)->frames, 0u);
+			EXPECT_EQ(find_task(2)->frames, c.pages2 + 1);
+		} else {
+			EXPECT_FALSE(served);
+			char refused[80];
+			snprintf(refused, sizeof refused, "No memory to serve fault, tid: 2, address: %x\n", a);
+			EXPECT_EQ(since_boot(), wire(turn + refused + stop_line(2, (int)c.pages2)));
+			EXPECT_FALSE(sim::thread(1)->stopped);
+			EXPECT_EQ(find_task(1)->frames, c.pages1);
+		}
+	}
+}
+
 } // namespace

@@ -7,7 +7,11 @@
 // out of memory. Tasks are stopped at random points too, by a refused fault
 // or by the pager's stop alone; a stop must give back to the page allocator
 // and the heap everything the task alone held, to the page, while the
-// frames other tasks hold stay theirs.
+// frames other tasks hold stay theirs. When memory runs out, a task within
+// its share (the frames free after start-up over the tasks running) is
+// served at the expense of the largest holder over its share, and is
+// refused only when no task is over its share: the model counts every
+// task's frames and predicts each such stop.
 //
 // Longer runs: Q7_FUZZ_COUNT=N sets the faults per seed, Q7_FUZZ_SEED=N runs
 // one seed; a failure names its seed, e.g.
@@ -93,7 +97,7 @@ struct task_model {
 
 struct stats {
 	long faults = 0, accesses = 0, illegal = 0, no_memory = 0, copies = 0, epochs = 0;
-	long ignored = 0, stops = 0, given_back = 0;
+	long ignored = 0, stops = 0, given_back = 0, over_share = 0;
 };
 
 // What the stop of a task found while its space still stood, before the
@@ -136,7 +140,8 @@ struct world {
 	std::map<u32, u32> startup_blocks;	// frames start-up holds for good
 	double hostility = 0;	// chance that an access meant to be illegal is kept
 	int copies = 0;		// frames left in a page cache by a private copy, of running tasks
-	stop_view stop;		// filled by the twin's stop hook
+	int start_up_free = 0;	// what the running tasks share
+	std::vector<stop_view> stops;	// filled by the twin's stop hook, in order
 	std::deque<std::string> trail;
 
 	world(u32 seed, bool exhaust, stats &st) : rng(seed), exhaust(exhaust), st(st) {}
@@ -211,10 +216,11 @@ struct world {
 		if (startup_blocks.size() != 3)
 			return "start-up did not take one zero page, one utcb page and one grant";
 
+		start_up_free = free_page_count();
 		poison_free_frames(512);
 		tasks.clear();
 		copies = 0;
-		stop = {};
+		stops.clear();
 		sim::set_stop_hook([this](int tid) { stop_seen(tid); });
 		for (int k = 1; k <= ntasks; k++) {
 			task_model t;
@@ -476,6 +482,9 @@ struct world {
 			if (t.rec->state != (t.stopped ? TASK_STOPPED : TASK_RUNNING) ||
 			    sim::thread(t.tid)->stopped != t.stopped)
 				return who + (t.stopped ? "should be stopped" : "should be running");
+			if (t.rec->frames != frames_of(t))
+				return who + "the pager counts " + std::to_string(t.rec->frames) + " frames, it holds " +
+				       std::to_string(frames_of(t));
 			if (std::string e = check_shadows(t); !e.empty())
 				return who + e;
 		}
@@ -533,49 +542,113 @@ struct world {
 		return held;
 	}
 
+	// ---- shares ----
+
+	// The frames a task holds: its pages that do not show the zero page, and
+	// the frames its private copies replaced.
+	static u32 frames_of(const task_model &t)
+	{
+		u32 n = (u32)t.orphans.size();
+		for (auto &[vp, p] : t.pages)
+			n += !p.zero;
+		return n;
+	}
+
+	u32 share()
+	{
+		u32 running = 0;
+		for (auto &t : tasks)
+			running += !t.stopped;
+		return running ? (u32)start_up_free / running : 0;
+	}
+
+	// The task the pager must stop when a fault of t finds no frame: the
+	// first running task that holds the most, if that is over its share and
+	// t is not; none when the fault is to be refused.
+	task_model *hog_for(const task_model &t)
+	{
+		task_model *largest = nullptr;
+		for (auto &h : tasks)
+			if (!h.stopped && (!largest || frames_of(h) > frames_of(*largest)))
+				largest = &h;
+		u32 s = share();
+		if (frames_of(t) > s || !largest || frames_of(*largest) <= s)
+			return nullptr;
+		return largest;
+	}
+
 	// ---- stops ----
 
 	// The twin's hook: the task's space and the pager's records as they
 	// are when the pager asks the kernel to stop it.
 	void stop_seen(int tid)
 	{
-		stop = {};
-		stop.seen = true;
-		stop.tid = tid;
+		stop_view v;
+		v.seen = true;
+		v.tid = tid;
 		u32 zp = zero_page_address();
 		for (auto &[vp, d] : sim::ptes(tid)) {
 			if (frame(d) == zp)
-				stop.zero_pages++;
+				v.zero_pages++;
 			else
-				stop.frames.insert(frame(d));
+				v.frames.insert(frame(d));
 		}
-		stop.free_pages = free_page_count();
 		if (refusal_check)
-			stop.err = refusal_check();
+			v.err = refusal_check(stops.empty());
+		v.free_pages = free_page_count();
+		stops.push_back(v);
 	}
-	std::function<std::string()> refusal_check;
+	// Given whether this is the turn's first stop.
+	std::function<std::string(bool)> refusal_check;
 
-	// After the pager stopped task t: its line, and everything it alone held
-	// back where it belongs. Brings the model up to date.
-	std::string stopped(task_model &t, const std::string &out, size_t line_at)
+	const stop_view *stop_of(int tid)
+	{
+		for (auto &v : stops)
+			if (v.tid == tid)
+				return &v;
+		return nullptr;
+	}
+
+	// After the pager stopped task t: its line at line_at, and everything it
+	// alone held back where it belongs. Brings the model up to date. The
+	// line ends the console unless `line_end` is given, which is then set
+	// past it: a stop that makes room for another task's fault, whose
+	// service may take the frames just given back.
+	std::string stopped(task_model &t, const std::string &out, size_t line_at, size_t *line_end = nullptr)
 	{
 		std::string who = "stop of task " + std::to_string(t.tid) + ": ";
-		if (!stop.seen || stop.tid != t.tid)
+		const stop_view *stop = stop_of(t.tid);
+		if (!stop)
 			return who + "the kernel was not asked to stop it";
-		if (!stop.err.empty())
-			return who + stop.err;
-		int now = free_page_count(), given = now - stop.free_pages;
-		std::string want = wire("INITTASK: Task " + std::to_string(t.tid) + " stopped, " +
-					std::to_string(given) + " pages given back, " + std::to_string(now) +
-					" free.\n");
-		if (out.compare(line_at, std::string::npos, want) != 0)
-			return who + "console \"" + out.substr(line_at) + "\", not \"" + want + "\"";
-		std::set<u32> held = stop.frames;
+		if (!stop->err.empty())
+			return who + stop->err;
+		// The line as it must read with the figures it gives.
+		int given = -1, now = -1;
+		size_t nl = wire("\n").size(), end = out.find(wire("\n"), line_at);
+		std::string head = wire("INITTASK: Task " + std::to_string(t.tid) + " stopped, ");
+		if (out.compare(line_at, head.size(), head) == 0)
+			sscanf(out.c_str() + line_at + head.size(), "%d pages given back, %d free.", &given, &now);
+		std::string want = wire("INITTASK: Task " + std::to_string(t.tid) + " stopped, " + std::to_string(given) +
+					" pages given back, " + std::to_string(now) + " free.\n");
+		if (end == std::string::npos || out.compare(line_at, end + nl - line_at, want) != 0 ||
+		    (!line_end && end + nl != out.size()))
+			return who + "console \"" + out.substr(line_at) + "\", not its stop line alone";
+		if (line_end)
+			*line_end = end + nl;
+		// What it gave back is what came free; the rest of the turn may take
+		// some of it again.
+		if (now != stop->free_pages + given || (!line_end && now != free_page_count()))
+			return who + "\"" + want + "\", but " + std::to_string(stop->free_pages) +
+			       " pages were free at the stop and " + std::to_string(free_page_count()) + " are now";
+		std::set<u32> held = stop->frames;
 		held.insert(t.orphans.begin(), t.orphans.end());
 		if (given < (int)held.size())
 			return who + std::to_string(given) + " pages given back, it held " +
 			       std::to_string(held.size());
-		for (u32 f : held) {
+		// After a stop that made room, the fault served next may have taken
+		// some of these frames again; the check of the world after the turn
+		// accounts for every frame.
+		for (u32 f : line_end ? std::set<u32>{} : held) {
 			page *rec = record_of(f);
 			bool in_free_area = false;
 			for (auto &a : validate::page_areas())
@@ -586,14 +659,13 @@ struct world {
 		u32 zero_model = 0;
 		for (auto &[vp, p] : t.pages)
 			zero_model += p.zero;
-		if (stop.zero_pages != (int)zero_model)
-			return who + "it showed the zero page " + std::to_string(stop.zero_pages) +
+		if (stop->zero_pages != (int)zero_model)
+			return who + "it showed the zero page " + std::to_string(stop->zero_pages) +
 			       " times, the model has " + std::to_string(zero_model);
 		t.stopped = true;
 		t.pages.clear();
 		copies -= (int)t.orphans.size();
 		t.orphans.clear();
-		stop = {};
 		st.stops++;
 		st.given_back += given;
 		return "";
@@ -604,6 +676,7 @@ struct world {
 	{
 		size_t con = sim::console_size();
 		trail.push_back("stop task " + std::to_string(t.tid));
+		stops.clear();
 		stop_task(t.rec);
 		if (std::string e = stopped(t, sim::console_since(con), 0); !e.empty())
 			return e;
@@ -791,22 +864,25 @@ struct world {
 			snapshot before;
 			if (needs_memory)
 				before = take_snapshot(t.tid);
-			// A refusal for want of memory must have kept nothing, and
-			// memory must really have been short: both seen at the stop,
-			// before the pager gives anything back.
-			refusal_check = [&]() -> std::string {
+			// A service that failed for want of memory must have kept
+			// nothing, and memory must really have been short: both seen at
+			// the stop it leads to, a hog's or the task's own, before the
+			// pager gives anything back. Once a hog's stop gave back its
+			// records, only the task's own mappings are compared.
+			refusal_check = [&](bool first) -> std::string {
 				if (!needs_memory)
 					return "";
-				if (!(take_snapshot(t.tid) == before))
-					return "a fault refused for want of memory changed the records";
+				if (first ? !(take_snapshot(t.tid) == before) : sim::ptes(t.tid) != before.ptes)
+					return "a fault that found no memory changed the records";
 				if (!memory_really_short(t, a, private_copy))
-					return "a fault was refused for want of memory that was there";
+					return "a fault found no memory where there was some";
 				return "";
 			};
 			u32 old_frame = frame(sim::pte(t.tid, a));
 
 			int faults = sim::faults_raised();
 			size_t con = sim::console_size();
+			stops.clear();
 			outcome o = run_access(t.tid, a, k, value, 1);
 			refusal_check = nullptr;
 			st.faults++;
@@ -825,16 +901,41 @@ struct world {
 				st.illegal++;
 				return check_world(t, vp);
 			}
-			std::string no_memory = served + wire(refusal_line("No memory to serve fault", t.tid, a));
-			if (needs_memory && out.compare(0, no_memory.size(), no_memory) == 0 && stop.seen) {
+			if (out.compare(0, served.size(), served) != 0)
+				return "fault: console \"" + out + "\"";
+			// Out of memory: first the stops of the hogs the rule picks, each
+			// judged with the shares the stops before it left.
+			size_t at = served.size();
+			std::string over = " pages, over its share; stopped for task ";
+			while (out.find(wire(over), at) < out.find(wire("\n"), at)) {
+				task_model *hog = needs_memory ? hog_for(t) : nullptr;
+				if (!hog)
+					return "a hog stopped that the shares spare: console \"" + out.substr(at) + "\"";
+				std::string line = wire("INITTASK: Task " + std::to_string(hog->tid) + " holds " +
+							std::to_string(frames_of(*hog)) + over + std::to_string(t.tid) + ".\n");
+				if (out.compare(at, line.size(), line) != 0)
+					return "hog line \"" + out.substr(at) + "\", not \"" + line + "\"";
+				if (std::string e = stopped(*hog, out, at + line.size(), &at); !e.empty())
+					return e;
+				st.over_share++;
+			}
+			// Then the fault is refused only when no hog is left to stop:
+			// a task within its share is never refused while another task
+			// holds more than its share.
+			std::string no_memory = wire(refusal_line("No memory to serve fault", t.tid, a));
+			if (needs_memory && out.compare(at, no_memory.size(), no_memory) == 0) {
 				if (o.ok)
 					return "an access refused for want of memory went through";
-				if (std::string e = stopped(t, out, no_memory.size()); !e.empty())
+				if (task_model *hog = hog_for(t))
+					return "task " + std::to_string(t.tid) + ", within its share, refused while task " +
+					       std::to_string(hog->tid) + " holds " + std::to_string(frames_of(*hog)) +
+					       " frames, over its share of " + std::to_string(share());
+				if (std::string e = stopped(t, out, at + no_memory.size()); !e.empty())
 					return e;
 				st.no_memory++;
 				return check_world(t, vp);
 			}
-			if (out != served)
+			if (out.size() != at)
 				return "served fault: console \"" + out + "\"";
 
 			if (!p) {
@@ -1033,15 +1134,17 @@ void run_seeds(bool exhaust, u32 first_seed, int count, const char *name)
 		ASSERT_EQ(err, "") << "seed " << seed << " (Q7_FUZZ_SEED=" << seed << ")";
 	}
 	printf("%s: %zu seeds, %ld epochs, %ld accesses, %ld faults (%ld illegal, %ld out of memory), "
-	       "%ld private copies, %ld messages of stopped tasks ignored, %ld stops giving back %ld pages\n",
+	       "%ld private copies, %ld messages of stopped tasks ignored, %ld stops giving back %ld pages, "
+	       "%ld of them hogs over their share\n",
 	       name, seeds.size(), st.epochs, st.accesses, st.faults, st.illegal, st.no_memory, st.copies,
-	       st.ignored, st.stops, st.given_back);
+	       st.ignored, st.stops, st.given_back, st.over_share);
 	EXPECT_GE(st.faults, per_seed * (long)seeds.size());
 	EXPECT_GT(st.illegal, 0);
 	EXPECT_GT(st.stops, st.illegal + st.no_memory);
 	EXPECT_GT(st.given_back, 0);
 	if (exhaust) {
 		EXPECT_GT(st.no_memory, 0);
+		EXPECT_GT(st.over_share, 0);
 	}
 }
 
