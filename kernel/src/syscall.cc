@@ -55,27 +55,6 @@ int copy_in(thread *t, void *dst, u32 va, u32 len)
 	return 0;
 }
 
-// The board as the argument checks see it.
-struct board_view {
-	u32 ram_size() const { return ::ram_size; }
-	u32 kernel_end() const { return (u32)__kernel_end; }
-	bool granted(u32 start, u32 end) const { return overlaps_granted(start, end); }
-	call_checks::thread_phase phase(s32 tid) const
-	{
-		const thread *t = find_thread(tid);
-		if (!t)
-			return call_checks::NO_THREAD;
-		if (t->state == T_STOPPED)
-			return call_checks::STOPPED;
-		if (t->state == T_CREATED)
-			return t->started ? call_checks::STARTED : call_checks::CREATED;
-		return call_checks::LIVE;
-	}
-};
-static_assert(call_checks::machine_view<board_view>);
-
-constexpr board_view board;
-
 int sys_map(thread *t)
 {
 	u32 phys = t->ctx.r[0], virt = t->ctx.r[1], npages = t->ctx.r[2], flags = t->ctx.r[3];
