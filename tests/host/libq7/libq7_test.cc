@@ -94,6 +94,7 @@ TEST_F(libq7, receive_leaves_all_six_registers_as_handed_back)
 
 TEST_F(libq7, send_takes_its_tag_from_the_argument_not_register_0)
 {
+	sim::run_as(1);	// a task, to its pager
 	write_mr(0x55, 0);
 	for (unsigned i = 1; i < 6; i++)
 		write_mr(i * 10, i);
