@@ -1,4 +1,4 @@
-// The twin's kernel: the ten operations behind the kernel interface page,
+// The twin's kernel: the operations behind the kernel interface page,
 // physical memory, the pager's space and the task spaces.
 #include <sim/sim.h>
 #include <sim/regs.h>
@@ -426,6 +426,9 @@ int twin_kmem_grant(unsigned long pfn, int npages)
 	return res(0);
 }
 
+// Behind the kip's unbound slots, as on the board.
+int twin_unbound() { return E_NOSYS; }
+
 int twin_kmem_reclaim(unsigned long *pfn, int *npages)
 {
 	if (int r = call_checks::check_kmem_reclaim(B.current))
@@ -478,16 +481,17 @@ void reset()
 
 	struct kip *k = (struct kip *)(uintptr_t)KIP_ADDRESS;
 	memset(k, 0, PAGE_SIZE);
-	k->ipc = (u32)(uintptr_t)twin_ipc;
-	k->map = (u32)(uintptr_t)twin_map;
-	k->unmap = (u32)(uintptr_t)twin_unmap;
-	k->kread = (u32)(uintptr_t)twin_kread;
-	k->getid = (u32)(uintptr_t)twin_getid;
-	k->thread_switch = (u32)(uintptr_t)twin_thread_switch;
-	k->thread_control = (u32)(uintptr_t)twin_thread_control;
-	k->exchange_registers = (u32)(uintptr_t)twin_exchange_registers;
-	k->kmem_grant = (u32)(uintptr_t)twin_kmem_grant;
-	k->kmem_reclaim = (u32)(uintptr_t)twin_kmem_reclaim;
+	// Each operation's slot its twin_ function, of the slot's very type.
+#define X(name, ...) \
+	{ \
+		__q7_##name##_t op = twin_##name; \
+		k->name = (u32)(uintptr_t)op; \
+	}
+	Q7_OPS(X)
+#undef X
+#define X(name, ID) k->name = (u32)(uintptr_t)twin_unbound;
+	Q7_UNBOUND(X)
+#undef X
 	*(u32 *)(uintptr_t)UTCB_REF_ADDRESS = UTCB_ADDRESS;
 	__q7_init();
 

@@ -159,6 +159,15 @@ int sys_kmem_grant(thread *t)
 	return mm_grant(pfn, (u32)npages);
 }
 
+// handle_svc runs most ipcs itself, without the set-up of the rest.
+int sys_ipc(thread *t)
+{
+	ipc(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
+	return KEEP;
+}
+
+int sys_thread_switch(thread *) { return 0; }
+
 // The kernel keeps what it was granted: there is never anything to give back.
 int sys_kmem_reclaim(thread *t)
 {
@@ -180,18 +189,14 @@ bool do_syscall(thread *t, u32 n)
 	int r;
 	bool rotate = false;
 	switch (n) {
-	case SYS_MAP: r = sys_map(t); break;
-	case SYS_UNMAP: r = sys_unmap(t); break;
-	case SYS_KREAD: r = sys_kread(t); break;
-	case SYS_GETID: r = sys_getid(t); break;
-	case SYS_THREAD_SWITCH:
-		r = 0;
-		rotate = true;
+	// Only thread_switch gives up the rest of the slice.
+#define X(name, ID, ...) \
+	case SYS_##ID: \
+		r = sys_##name(t); \
+		rotate = SYS_##ID == SYS_THREAD_SWITCH; \
 		break;
-	case SYS_THREAD_CONTROL: r = sys_thread_control(t); break;
-	case SYS_EXCHANGE_REGISTERS: r = sys_exchange_registers(t); break;
-	case SYS_KMEM_GRANT: r = sys_kmem_grant(t); break;
-	case SYS_KMEM_RECLAIM: r = sys_kmem_reclaim(t); break;
+	Q7_OPS(X)
+#undef X
 	default: r = E_NOSYS; break;
 	}
 	if (r != KEEP)

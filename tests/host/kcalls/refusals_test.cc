@@ -54,7 +54,7 @@ TEST_F(kcalls, a_task_may_make_none_of_the_pagers_calls)
 {
 	sim::run_as(1);
 	for (const call &c : calls) {
-		if (c.op == IPC)
+		if (c.op == IPC || c.op == UNBOUND)
 			continue;	// every thread's
 		EXPECT_EQ(make(c, &buffer), E_PERM) << c.what;
 	}

@@ -19,13 +19,14 @@ constexpr u32 FREE_FRAME = 0x01800000;
 constexpr u32 TASK_BASE = 0x10000000;	// where the tasks are linked
 constexpr u32 TASK_SP = 0x1ffffff8;
 
-enum operation : u8 { MAP, UNMAP, KREAD, GRANT, THREAD_CONTROL, EXCHANGE_REGISTERS, IPC };
+enum operation : u8 { MAP, UNMAP, KREAD, GRANT, THREAD_CONTROL, EXCHANGE_REGISTERS, IPC, UNBOUND };
 
 // A buffer argument of 0 is one of the caller's own.
 struct call {
 	const char *what;	// the name on the bring-up console line
 	operation op;
-	u32 arg[5];		// in the order of the operation's arguments; thread_control: action, tid
+	u32 arg[5];		// in the order of the operation's arguments; thread_control: action,
+				// tid; unbound: the kip slot's offset
 	int result;
 	bool buffer;		// the result comes of the buffer check, which only the board's kernel makes
 };
@@ -69,6 +70,10 @@ constexpr call calls[] = {
 	{"ipc: from no such thread", IPC, {(u32)TID_NONE, 99, 0}, E_INVAL, false},
 	{"ipc: from a bad id", IPC, {(u32)TID_NONE, (u32)-3, 0}, E_INVAL, false},
 	{"ipc: to task 1, from no such thread", IPC, {1, 2, IPC_TAG_PING}, E_INVAL, false},
+	// A call through a kip slot no operation is behind.
+#define X(name, ID) {"unbound kip slot " #name, UNBOUND, {KIP_##ID}, E_NOSYS, false},
+	Q7_UNBOUND(X)
+#undef X
 };
 
 // Makes the call as the running thread; `buffer` stands in for a buffer
@@ -93,6 +98,10 @@ inline int make(const call &c, void *buffer)
 		return q7_exchange_registers(a[0], a[1], (q7id_t)a[2], (q7id_t)a[3]);
 	case IPC:
 		return q7_ipc((q7id_t)a[0], (q7id_t)a[1], a[2]);
+	case UNBOUND: {
+		u32 entry = *(const u32 *)((const char *)kip + a[0]);
+		return ((int (*)(void))(unsigned long)entry)();
+	}
 	}
 	return E_NOSYS;
 }
