@@ -163,7 +163,7 @@ endfunction()
 
 # The most boot images a pager takes: it reads the boot descriptor into a
 # buffer of its own, and the real pager's header says how many images that
-# holds (the bring-up pager's buffer is as large).
+# holds.
 function(q7_pager_image_limit out)
   set(header ${Q7_ROOT}/tasks/pagerd/include/kdata.h)
   file(STRINGS ${header} line REGEX "^static_assert\\(BOOTDESC_MAX_IMAGES == [0-9]+\\);")
@@ -174,7 +174,8 @@ function(q7_pager_image_limit out)
   set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
 
-# q7_boot(name IMAGES <image>... [HALT <source>] [KERNEL <kernel object library>])
+# q7_boot(name IMAGES <image>... [HALT <source>] [KERNEL <kernel object library>]
+#         [PAGER_IMAGES <n>])
 # Writes ${CMAKE_BINARY_DIR}/<name>.elf: the kernel at 0, each image at its
 # physical address, and the table the kernel's boot data is built from.
 # IMAGES are in boot-descriptor order: the pager first (thread 0), then the
@@ -184,11 +185,17 @@ endfunction()
 # already placed must follow the same image here, for it has one physical
 # place. HALT is the kernel's stop after a panic: by default the semihosting
 # exit that ends QEMU at once; kernel/src/halt.cc leaves the board stopped.
-# KERNEL defaults to kernel_core.
+# KERNEL defaults to kernel_core. PAGER_IMAGES: the most images the boot's
+# pager takes, for a pager of the scenario's own whose boot-descriptor buffer
+# is larger than the real pager's.
 function(q7_boot name)
-  cmake_parse_arguments(A "" "HALT;KERNEL" "IMAGES" ${ARGN})
+  cmake_parse_arguments(A "" "HALT;KERNEL;PAGER_IMAGES" "IMAGES" ${ARGN})
   list(LENGTH A_IMAGES count)
-  q7_pager_image_limit(limit)
+  if(A_PAGER_IMAGES)
+    set(limit ${A_PAGER_IMAGES})
+  else()
+    q7_pager_image_limit(limit)
+  endif()
   if(count EQUAL 0 OR count GREATER limit)
     message(FATAL_ERROR "q7_boot(${name}): ${count} images, but a pager takes 1 to ${limit} "
                         "(its boot-descriptor buffer, tasks/pagerd/include/kdata.h)")

@@ -1,4 +1,4 @@
-// The twin's kernel: the ten operations behind the kernel interface page,
+// The twin's kernel: the operations behind the kernel interface page,
 // physical memory, the pager's space and the task spaces.
 #include <sim/sim.h>
 
@@ -29,6 +29,13 @@ namespace {
 struct message {
 	int from;
 	u32 mr[6];
+	bool waits;	// a scripted thread's send (sim::ipc): its sender waits until it is taken
+};
+
+// A scripted thread's ipc that has not ended; its message, while it waits
+// to send, is queued at `to`.
+struct ipc_call {
+	int to, from;
 };
 
 struct space {
@@ -45,7 +52,9 @@ struct board {
 	struct injected { int nth, result, times; };
 	std::map<std::string, injected> fail;
 	std::vector<sim::call> calls;
-	std::deque<message> queue;
+	// Messages not yet taken, by receiver, oldest first.
+	std::map<int, std::deque<message>> queued;
+	std::map<int, ipc_call> ipcs;	// by scripted thread
 	std::vector<sim::sent_msg> sent;
 	std::map<int, sim::thread_state> threads;
 	std::map<int, space> spaces;
@@ -147,18 +156,114 @@ int record(const char *op, std::initializer_list<u32> args, int result)
 	return result;
 }
 
+// The rendezvous of the board's kernel, for the scripted threads: each
+// waits in its ipc until a partner or a stop ends it. The running thread
+// cannot wait: its sends are taken at once, and its receive must find a
+// message queued for it.
+
+bool accepts(int from, int sender) { return from == TID_ANY || from == sender; }
+
+void send_taken(int tid);
+
+void end_ipc(int tid, int result)
+{
+	sim::thread_state &t = B.threads[tid];
+	t.ipc = sim::IPC_DONE;
+	t.ipc_result = result;
+	B.ipcs.erase(tid);
+}
+
+// Takes the oldest message queued for `receiver` that `from` accepts; a
+// waiting sender goes on with its ipc.
+bool take(int receiver, int from, message *out)
+{
+	auto &q = B.queued[receiver];
+	for (auto m = q.begin(); m != q.end(); ++m) {
+		if (!accepts(from, m->from))
+			continue;
+		*out = *m;
+		q.erase(m);
+		if (out->waits)
+			send_taken(out->from);
+		return true;
+	}
+	return false;
+}
+
+void receive_phase(int tid)
+{
+	message m;
+	if (take(tid, B.ipcs[tid].from, &m)) {
+		memcpy(B.threads[tid].received, m.mr, sizeof m.mr);
+		end_ipc(tid, 0);
+	} else {
+		B.threads[tid].ipc = sim::IPC_RECEIVING;
+	}
+}
+
+void send_taken(int tid)
+{
+	if (B.ipcs[tid].from != TID_NONE)
+		receive_phase(tid);
+	else
+		end_ipc(tid, 0);
+}
+
+// Hands the message to `to` if it is a scripted thread waiting for it.
+bool hand_over(int to, int from, const u32 mr[6])
+{
+	auto t = B.threads.find(to);
+	if (t == B.threads.end() || t->second.ipc != sim::IPC_RECEIVING || !accepts(B.ipcs[to].from, from))
+		return false;
+	memcpy(t->second.received, mr, sizeof t->second.received);
+	end_ipc(to, 0);
+	return true;
+}
+
+// A stopped thread leaves nobody waiting for it: its own send is taken
+// back, the sends queued for it fail, and so does every ipc whose receive
+// phase names it, also one whose send waits at another thread.
+void release_waiters(int stopped)
+{
+	auto withdraw = [](int sender) {
+		for (auto &[to, q] : B.queued)
+			std::erase_if(q, [&](const message &m) { return m.from == sender; });
+	};
+	withdraw(stopped);
+	for (const message &m : B.queued[stopped])
+		if (m.waits)
+			end_ipc(m.from, E_INVAL);
+	B.queued.erase(stopped);
+	B.ipcs.erase(stopped);
+	B.threads[stopped].ipc = sim::IPC_DONE;
+	std::vector<int> named;
+	for (auto &[tid, c] : B.ipcs)
+		if (c.from == stopped)
+			named.push_back(tid);
+	for (int tid : named) {
+		withdraw(tid);
+		end_ipc(tid, E_INVAL);
+	}
+}
+
 extern "C" {
 
 int twin_ipc(q7id_t to, q7id_t from, u32 tag)
 {
+	if (int r = call_checks::check_ipc(machine(), B.current, to, from, tag))
+		return record("ipc", {(u32)to, (u32)from, tag}, r);
 	if (to != TID_NONE) {
 		sim::sent_msg m{B.current, to, {}};
 		memcpy(m.mr, __q7_ipc_regs, sizeof m.mr);
 		m.mr[0] = tag;
 		B.sent.push_back(m);
+		// A scripted thread that waits for it takes it; else it is as if
+		// its receiver took it later.
+		hand_over(to, B.current, m.mr);
 	}
 	if (from != TID_NONE) {
-		if (B.queue.empty()) {
+		message m;
+		if (!take(B.current, from, &m)) {
 			// The console first, so a death test can see how the thread got here.
 			std::string c = sim::console();
 			fwrite(c.data(), 1, c.size(), stderr);
@@ -166,8 +271,6 @@ int twin_ipc(q7id_t to, q7id_t from, u32 tag)
 				B.current);
 			abort();
 		}
-		message m = B.queue.front();
-		B.queue.pop_front();
 		memcpy(__q7_ipc_regs, m.mr, sizeof m.mr);
 	}
 	return record("ipc", {(u32)to, (u32)from, tag}, 0);
@@ -280,6 +383,7 @@ int twin_thread_control(unsigned int action, task_ids *ids)
 			B.stop_hook(ids->tid);
 		B.threads[ids->tid].running = false;
 		B.threads[ids->tid].stopped = true;
+		release_waiters(ids->tid);
 		// The space goes with the thread: every mapping and the table.
 		B.spaces.erase(ids->tid);
 		return res(0);
@@ -321,6 +425,9 @@ int twin_kmem_grant(unsigned long pfn, int npages)
 	});
 	return res(0);
 }
+
+// Behind the kip's unbound slots, as on the board.
+int twin_unbound() { return E_NOSYS; }
 
 int twin_kmem_reclaim(unsigned long *pfn, int *npages)
 {
@@ -374,16 +481,17 @@ void reset()
 
 	struct kip *k = (struct kip *)(uintptr_t)KIP_ADDRESS;
 	memset(k, 0, PAGE_SIZE);
-	k->ipc = (u32)(uintptr_t)twin_ipc;
-	k->map = (u32)(uintptr_t)twin_map;
-	k->unmap = (u32)(uintptr_t)twin_unmap;
-	k->kread = (u32)(uintptr_t)twin_kread;
-	k->getid = (u32)(uintptr_t)twin_getid;
-	k->thread_switch = (u32)(uintptr_t)twin_thread_switch;
-	k->thread_control = (u32)(uintptr_t)twin_thread_control;
-	k->exchange_registers = (u32)(uintptr_t)twin_exchange_registers;
-	k->kmem_grant = (u32)(uintptr_t)twin_kmem_grant;
-	k->kmem_reclaim = (u32)(uintptr_t)twin_kmem_reclaim;
+	// Each operation's slot its twin_ function, of the slot's very type.
+#define X(name, ...) \
+	{ \
+		__q7_##name##_t op = twin_##name; \
+		k->name = (u32)(uintptr_t)op; \
+	}
+	Q7_OPS(X)
+#undef X
+#define X(name, ID) k->name = (u32)(uintptr_t)twin_unbound;
+	Q7_UNBOUND(X)
+#undef X
 	*(u32 *)(uintptr_t)UTCB_REF_ADDRESS = UTCB_ADDRESS;
 	__q7_init();
 
@@ -431,15 +539,47 @@ void run_as(int tid)
 	__q7_self_tid = TID_NONE;
 }
 
-void post(int from, u32 tag, const u32 mr1_5[5])
+namespace {
+
+message make_message(int from, u32 tag, const u32 mr1_5[5], bool waits)
 {
-	message m{from, {tag}};
+	message m{from, {tag}, waits};
 	for (int i = 0; i < 5; i++)
 		m.mr[i + 1] = mr1_5 ? mr1_5[i] : 0;
-	B.queue.push_back(m);
+	return m;
 }
 
-size_t pending() { return B.queue.size(); }
+void post_to(int to, int from, u32 tag, const u32 mr1_5[5])
+{
+	B.queued[to].push_back(make_message(from, tag, mr1_5, false));
+}
+
+} // namespace
+
+void post(int from, u32 tag, const u32 mr1_5[5]) { post_to(B.current, from, tag, mr1_5); }
+
+size_t pending() { return B.queued[B.current].size(); }
+
+void ipc(int tid, int to, int from, u32 tag, const u32 mr1_5[5])
+{
+	if (int r = call_checks::check_ipc(machine(), tid, to, from, tag)) {
+		end_ipc(tid, r);
+		return;
+	}
+	message m = make_message(tid, tag, mr1_5, true);
+	B.ipcs[tid] = {to, from};
+	if (to == TID_NONE) {
+		if (from != TID_NONE)
+			receive_phase(tid);
+		else
+			end_ipc(tid, 0);
+	} else if (hand_over(to, tid, m.mr)) {
+		send_taken(tid);
+	} else {
+		B.threads[tid].ipc = IPC_SENDING;
+		B.queued[to].push_back(m);
+	}
+}
 std::vector<sent_msg> &sent() { return B.sent; }
 
 u32 pte(int tid, u32 vaddr)
@@ -511,7 +651,7 @@ u32 attempt(int tid, u32 vaddr, access a, int tries)
 				     : (d ? FSR_PERMISSION_PAGE : FSR_TRANSLATION_PAGE);
 		u32 pc = a == FETCH ? vaddr : t->pc;
 		u32 mr[5] = {pc, fsr, vaddr, (u32)tid, d};
-		post(tid, IPC_TAG_PAGE_FAULT, mr);
+		post_to(PAGER_TID, tid, IPC_TAG_PAGE_FAULT, mr);
 		B.faults++;
 		pager_turn();
 	}
@@ -526,7 +666,7 @@ void raise_exception(int tid, u32 kind, u32 pc, u32 address, u32 fsr)
 	u32 mr[5];
 	static_assert(sizeof(e) == sizeof(mr));
 	memcpy(mr, &e, sizeof(mr));
-	post(tid, IPC_TAG_EXCEPTION, mr);
+	post_to(PAGER_TID, tid, IPC_TAG_EXCEPTION, mr);
 	if (B.threads.count(tid))
 		B.threads[tid].held = true;
 	if (B.turn)

@@ -26,25 +26,14 @@ constexpr kip_page make_kip_page()
 	}
 	p.unbound[0] = MVN_R0_37;
 	p.unbound[1] = BX_LR;
-	const u32 unbound = entry_address(SYS_COUNT);
-	p.k.ipc = entry_address(SYS_IPC);
-	p.k.map = entry_address(SYS_MAP);
-	p.k.unmap = entry_address(SYS_UNMAP);
-	p.k.kread = entry_address(SYS_KREAD);
-	p.k.getid = entry_address(SYS_GETID);
-	p.k.thread_switch = entry_address(SYS_THREAD_SWITCH);
-	p.k.thread_control = entry_address(SYS_THREAD_CONTROL);
-	p.k.exchange_registers = entry_address(SYS_EXCHANGE_REGISTERS);
-	p.k.kmem_grant = entry_address(SYS_KMEM_GRANT);
-	p.k.kmem_reclaim = entry_address(SYS_KMEM_RECLAIM);
-	p.k.space_control = unbound;
-	p.k.processor_control = unbound;
-	p.k.system_clock = unbound;
-	p.k.schedule = unbound;
-	p.k.arch_syscall0 = unbound;
-	p.k.arch_syscall1 = unbound;
-	p.k.arch_syscall2 = unbound;
-	p.k.arch_syscall3 = unbound;
+	// Each operation's slot points at its entry code, every other slot at
+	// the code after them, which refuses the call.
+#define X(name, ID, ...) p.k.name = entry_address(SYS_##ID);
+	Q7_OPS(X)
+#undef X
+#define X(name, ID) p.k.name = entry_address(SYS_COUNT);
+	Q7_UNBOUND(X)
+#undef X
 	p.k.procdesc.internalfreq = 1000000;	// timer clock, Hz
 	// Every space has its utcb page at the same address.
 	p.utcb_ref = UTCB_ADDRESS;

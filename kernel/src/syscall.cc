@@ -55,27 +55,6 @@ int copy_in(thread *t, void *dst, u32 va, u32 len)
 	return 0;
 }
 
-// The board as the argument checks see it.
-struct board_view {
-	u32 ram_size() const { return ::ram_size; }
-	u32 kernel_end() const { return (u32)__kernel_end; }
-	bool granted(u32 start, u32 end) const { return overlaps_granted(start, end); }
-	call_checks::thread_phase phase(s32 tid) const
-	{
-		const thread *t = find_thread(tid);
-		if (!t)
-			return call_checks::NO_THREAD;
-		if (t->state == T_STOPPED)
-			return call_checks::STOPPED;
-		if (t->state == T_CREATED)
-			return t->started ? call_checks::STARTED : call_checks::CREATED;
-		return call_checks::LIVE;
-	}
-};
-static_assert(call_checks::machine_view<board_view>);
-
-constexpr board_view board;
-
 int sys_map(thread *t)
 {
 	u32 phys = t->ctx.r[0], virt = t->ctx.r[1], npages = t->ctx.r[2], flags = t->ctx.r[3];
@@ -180,6 +159,15 @@ int sys_kmem_grant(thread *t)
 	return mm_grant(pfn, (u32)npages);
 }
 
+// handle_svc runs most ipcs itself, without the set-up of the rest.
+int sys_ipc(thread *t)
+{
+	ipc(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
+	return KEEP;
+}
+
+int sys_thread_switch(thread *) { return 0; }
+
 // The kernel keeps what it was granted: there is never anything to give back.
 int sys_kmem_reclaim(thread *t)
 {
@@ -201,18 +189,14 @@ bool do_syscall(thread *t, u32 n)
 	int r;
 	bool rotate = false;
 	switch (n) {
-	case SYS_MAP: r = sys_map(t); break;
-	case SYS_UNMAP: r = sys_unmap(t); break;
-	case SYS_KREAD: r = sys_kread(t); break;
-	case SYS_GETID: r = sys_getid(t); break;
-	case SYS_THREAD_SWITCH:
-		r = 0;
-		rotate = true;
+	// Only thread_switch gives up the rest of the slice.
+#define X(name, ID, ...) \
+	case SYS_##ID: \
+		r = sys_##name(t); \
+		rotate = SYS_##ID == SYS_THREAD_SWITCH; \
 		break;
-	case SYS_THREAD_CONTROL: r = sys_thread_control(t); break;
-	case SYS_EXCHANGE_REGISTERS: r = sys_exchange_registers(t); break;
-	case SYS_KMEM_GRANT: r = sys_kmem_grant(t); break;
-	case SYS_KMEM_RECLAIM: r = sys_kmem_reclaim(t); break;
+	Q7_OPS(X)
+#undef X
 	default: r = E_NOSYS; break;
 	}
 	if (r != KEEP)

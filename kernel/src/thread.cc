@@ -50,9 +50,21 @@ void deliver(thread *receiver, const u32 *msg)
 
 void receive(thread *t);
 
-// The sender's message has been taken: a faulting thread retries its
+// An ipc whose send has been taken: on with its receive phase, or done.
+// The result of a receive is set when its message comes.
+void ipc_send_done(thread *sender)
+{
+	if (sender->recv_from != TID_NONE) {
+		receive(sender);
+	} else {
+		sender->ctx.r[0] = 0;
+		sender->state = T_READY;
+	}
+}
+
+// A queued sender's message has been taken: a faulting thread retries its
 // instruction, one that took an exception waits for its pager to stop it,
-// an ipc caller goes on with its receive phase.
+// an ipc caller goes on.
 void send_done(thread *sender)
 {
 	if (sender->fault_pending) {
@@ -60,24 +72,20 @@ void send_done(thread *sender)
 		sender->state = sender->msg[0] == IPC_TAG_EXCEPTION ? T_HELD : T_READY;
 		return;
 	}
-	sender->ctx.r[0] = 0;
-	if (sender->recv_from != TID_NONE)
-		receive(sender);
-	else
-		sender->state = T_READY;
+	ipc_send_done(sender);
 }
 
-// Queue `sender`'s message for `to`, or hand it over at once.
-void send(thread *sender, thread *to)
+// Hands `sender`'s message to `to` at once if `to` waits for it (true),
+// else queues it there. The caller has set sender->send_to.
+bool send(thread *sender, thread *to)
 {
-	sender->send_to = to->tid;
 	if (to->state == T_RECEIVING && accepts(to, sender)) {
 		deliver(to, sender->msg);
-		send_done(sender);
-		return;
+		return true;
 	}
 	sender->state = T_SENDING;
 	list_add_tail(&sender->send_link, &to->senders);
+	return false;
 }
 
 // The oldest sender `t` accepts hands over its message; none: `t` waits.
@@ -115,21 +123,33 @@ void fail(thread *t, int err)
 	t->state = T_READY;
 }
 
-// Nobody may go on waiting for a thread that will never run again.
+// Nobody may go on waiting for a thread that will never run again: not the
+// threads queued to send to it, nor any thread whose receive phase names
+// it, whether that phase is under way or still to come after a send queued
+// at another thread. Such a send is taken back with the rest of its ipc.
 void release_waiters(thread *t)
 {
-	for (thread &s : list_entries(&t->senders, &thread::send_link)) {
-		if (s.fault_pending) {
+	// The first waiter each time: stopping a fault sender releases its own
+	// waiters, who may be queued here too.
+	while (!list_empty(&t->senders)) {
+		thread *s = list_entry(t->senders.next, &thread::send_link);
+		if (s->fault_pending) {
 			// Its fault can never be served now.
-			thread_stop(&s);
+			thread_stop(s);
 		} else {
-			list_del(&s.send_link);
-			fail(&s, E_INVAL);
+			list_del(&s->send_link);
+			fail(s, E_INVAL);
 		}
 	}
-	for (thread &r : threads)
-		if (r.state == T_RECEIVING && r.recv_from == t->tid)
-			fail(&r, E_INVAL);
+	for (thread &r : threads) {
+		if (r.recv_from != t->tid)
+			continue;
+		if (r.state == T_SENDING)
+			list_del(&r.send_link);
+		else if (r.state != T_RECEIVING)
+			continue;
+		fail(&r, E_INVAL);
+	}
 }
 
 } // namespace
@@ -180,32 +200,20 @@ void thread_stop(thread *t)
 
 void ipc(thread *t, s32 to, s32 from)
 {
-	thread *dest = nullptr;
-	if (to != TID_NONE) {
-		// Fault and exception messages come from the kernel alone.
-		if (t->ctx.r[3] == IPC_TAG_PAGE_FAULT || t->ctx.r[3] == IPC_TAG_EXCEPTION) {
-			fail(t, E_PERM);
-			return;
-		}
-		// A send to oneself could never be taken.
-		dest = find_thread(to);
-		if (!alive(dest) || dest == t) {
-			fail(t, E_INVAL);
-			return;
-		}
-	}
-	// A call's partner (from == to) has just been checked as dest.
-	if (from != TID_NONE && from != TID_ANY && from != to && (!alive(find_thread(from)) || from == t->tid)) {
-		fail(t, E_INVAL);
+	if (int r = call_checks::check_ipc(board, t->tid, to, from, t->ctx.r[3])) {
+		fail(t, r);
 		return;
 	}
 	t->recv_from = from;
-	t->ctx.r[0] = 0;
-	if (dest) {
+	if (to != TID_NONE) {
+		t->send_to = to;
 		copy_msg(t->msg, &t->ctx.r[3]);
-		send(t, dest);
+		if (send(t, &threads[to]))	// the checks found it alive
+			ipc_send_done(t);
 	} else if (from != TID_NONE) {
 		receive(t);
+	} else {
+		t->ctx.r[0] = 0;
 	}
 }
 
@@ -229,7 +237,9 @@ void send_from_kernel(thread *t, thread *pager)
 {
 	t->fault_pending = true;
 	t->recv_from = TID_NONE;
-	send(t, pager);
+	t->send_to = pager->tid;
+	if (send(t, pager))
+		send_done(t);
 }
 
 void report_unserved_fault(const thread *t, u32 pc, u32 far)

@@ -1,6 +1,7 @@
 // Offsets of the kernel interface page's system-call slots: each holds the
-// address of one kernel operation's entry code. struct kip (q7/api/kip.h)
-// is checked against them. Usable from assembly.
+// address of one kernel operation's entry code, or of code that refuses the
+// call (q7/abi/ops.h says which). struct kip (q7/api/kip.h) is checked
+// against them. Usable from assembly.
 #pragma once
 
 #define KIP_KMEM_RECLAIM		0x0c8
@@ -17,3 +18,7 @@
 #define KIP_THREAD_SWITCH		0x0f4
 #define KIP_SCHEDULE			0x0f8
 #define KIP_GETID			0x0fc
+#define KIP_ARCH_SYSCALL0		0x110
+#define KIP_ARCH_SYSCALL1		0x114
+#define KIP_ARCH_SYSCALL2		0x118
+#define KIP_ARCH_SYSCALL3		0x11c

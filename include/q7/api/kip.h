@@ -4,6 +4,7 @@
 
 #include <q7/abi/kip.h>
 #include <q7/abi/layout.h>
+#include <q7/abi/ops.h>
 #include <q7/arch/arm/types.h>
 #include <stddef.h>
 
@@ -84,20 +85,35 @@ static_assert(offsetof(kip, utcb_area_info) == 168);
 static_assert(offsetof(kip, boot_info) == 184);
 static_assert(offsetof(kip, proc_desc_p) == 188);
 static_assert(offsetof(kip, thread_info) == 196);
-static_assert(offsetof(kip, kmem_reclaim) == KIP_KMEM_RECLAIM);
-static_assert(offsetof(kip, kmem_grant) == KIP_KMEM_GRANT);
-static_assert(offsetof(kip, space_control) == KIP_SPACE_CONTROL);
-static_assert(offsetof(kip, thread_control) == KIP_THREAD_CONTROL);
-static_assert(offsetof(kip, processor_control) == KIP_PROCESSOR_CONTROL);
-static_assert(offsetof(kip, map) == KIP_MAP);
-static_assert(offsetof(kip, ipc) == KIP_IPC);
-static_assert(offsetof(kip, kread) == KIP_KREAD);
-static_assert(offsetof(kip, unmap) == KIP_UNMAP);
-static_assert(offsetof(kip, exchange_registers) == KIP_EXCHANGE_REGISTERS);
-static_assert(offsetof(kip, system_clock) == KIP_SYSTEM_CLOCK);
-static_assert(offsetof(kip, thread_switch) == KIP_THREAD_SWITCH);
-static_assert(offsetof(kip, schedule) == KIP_SCHEDULE);
-static_assert(offsetof(kip, getid) == KIP_GETID);
+// Each operation's slot and each unbound one where q7/abi/kip.h says, and
+// together every entry slot of the record, each once.
+#define X(name, ID, ...) static_assert(offsetof(kip, name) == KIP_##ID);
+Q7_OPS(X)
+Q7_UNBOUND(X)
+#undef X
+namespace kip_slots {
+constexpr u32 named[] = {
+#define X(name, ...) offsetof(kip, name),
+	Q7_OPS(X) Q7_UNBOUND(X)
+#undef X
+};
+constexpr bool each_once(u32 first, u32 end)
+{
+	for (u32 slot = first; slot < end; slot += 4) {
+		int n = 0;
+		for (u32 at : named)
+			n += at == slot;
+		if (n != 1)
+			return false;
+	}
+	return true;
+}
+constexpr u32 count = sizeof(named) / sizeof(named[0]);
+static_assert(count == (offsetof(kip, getid) + 4 - offsetof(kip, kmem_reclaim)) / 4 +
+			       (offsetof(kip, __padding200) - offsetof(kip, arch_syscall0)) / 4);
+static_assert(each_once(offsetof(kip, kmem_reclaim), offsetof(kip, getid) + 4));
+static_assert(each_once(offsetof(kip, arch_syscall0), offsetof(kip, __padding200)));
+} // namespace kip_slots
 static_assert(offsetof(kip, __padding100) == 256);
 static_assert(offsetof(kip, arch_syscall0) == 272);
 static_assert(offsetof(kip, arch_syscall3) == 284);

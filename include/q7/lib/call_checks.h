@@ -13,6 +13,7 @@
 
 #include <q7/abi/calls.h>
 #include <q7/abi/errno.h>
+#include <q7/abi/ipc.h>
 #include <q7/abi/layout.h>
 #include <q7/arch/arm/types.h>
 
@@ -157,5 +158,23 @@ inline int check_kmem_grant(const V &m, s32 caller, u32 pfn, s32 npages)
 }
 
 inline int check_kmem_reclaim(s32 caller) { return caller != PAGER_TID ? E_PERM : 0; }
+
+// Any thread may send and receive, but not a fault or exception message,
+// which come from the kernel alone, nor to or from itself or a thread that
+// is gone or never was: such a call could never end. A call's partner (from
+// == to) is checked once, as the receiver of its send.
+template <machine_view V>
+inline int check_ipc(const V &m, s32 caller, s32 to, s32 from, u32 tag)
+{
+	if (to != TID_NONE) {
+		if (tag == IPC_TAG_PAGE_FAULT || tag == IPC_TAG_EXCEPTION)
+			return E_PERM;
+		if (!has_space(m, to) || to == caller)
+			return E_INVAL;
+	}
+	if (from != TID_NONE && from != TID_ANY && from != to && (!has_space(m, from) || from == caller))
+		return E_INVAL;
+	return 0;
+}
 
 } // namespace call_checks

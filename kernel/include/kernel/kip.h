@@ -2,20 +2,14 @@
 // vector from, the entry code its slots point to, and the current-utcb word.
 #pragma once
 
+#include <q7/abi/ops.h>
 #include <q7/api/kip.h>
 
-// One entry per operation, in this order; entry n is "svc #n; bx lr".
+// One entry per operation, in the table's order; entry n is "svc #n; bx lr".
 enum sys_number : u32 {
-	SYS_IPC,
-	SYS_MAP,
-	SYS_UNMAP,
-	SYS_KREAD,
-	SYS_GETID,
-	SYS_THREAD_SWITCH,
-	SYS_THREAD_CONTROL,
-	SYS_EXCHANGE_REGISTERS,
-	SYS_KMEM_GRANT,
-	SYS_KMEM_RECLAIM,
+#define X(name, ID, ...) SYS_##ID,
+	Q7_OPS(X)
+#undef X
 	SYS_COUNT,
 };
 

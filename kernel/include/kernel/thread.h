@@ -57,3 +57,24 @@ void raise_exception(thread *t, u32 kind, u32 pc, u32 fsr, u32 address);
 
 // Picks who runs next. `rotate`: a task's time slice is over.
 thread *schedule(bool rotate);
+
+// The board as the argument checks see it.
+struct board_view {
+	u32 ram_size() const { return ::ram_size; }
+	u32 kernel_end() const { return (u32)__kernel_end; }
+	bool granted(u32 start, u32 end) const { return overlaps_granted(start, end); }
+	call_checks::thread_phase phase(s32 tid) const
+	{
+		const thread *t = find_thread(tid);
+		if (!t)
+			return call_checks::NO_THREAD;
+		if (t->state == T_STOPPED)
+			return call_checks::STOPPED;
+		if (t->state == T_CREATED)
+			return t->started ? call_checks::STARTED : call_checks::CREATED;
+		return call_checks::LIVE;
+	}
+};
+static_assert(call_checks::machine_view<board_view>);
+
+constexpr board_view board;

@@ -55,7 +55,9 @@ std::vector<call> calls_named(const std::string &op);
 // The thread whose identity q7_getid reports and whose sends are recorded.
 void run_as(int tid);
 
-// Messages: queued for the pager's next receive (from TID_ANY).
+// Messages: queued for the running thread's next receive (the pager's,
+// unless run_as names another), which takes the oldest its `from` accepts.
+// A receive that finds none ends the test: the running thread cannot wait.
 void post(int from, u32 tag, const u32 mr1_5[5]);
 size_t pending();
 struct sent_msg {
@@ -69,6 +71,7 @@ u32 pte(int tid, u32 vaddr);
 // Every descriptor of a task's space, by virtual page number: what a test
 // compares whole against its own model of the space.
 std::map<u32, u32> ptes(int tid);
+enum ipc_phase { IPC_DONE, IPC_SENDING, IPC_RECEIVING };
 struct thread_state {
 	int tid = -1, spid = -1;
 	u32 pc = 0, sp = 0;
@@ -77,9 +80,21 @@ struct thread_state {
 	bool running = false;
 	bool stopped = false;
 	bool held = false;	// took an exception: runs no more, stopped or not
+	// Its last scripted ipc (sim::ipc): whether it still waits, and once
+	// ended its result and, after a receive, the registers it received.
+	ipc_phase ipc = IPC_DONE;
+	int ipc_result = 0;
+	u32 received[6] = {};
 };
 const thread_state *thread(int tid);
 int thread_count();
+
+// A q7_ipc of `tid`, a thread the pager made, as the board's kernel runs it
+// while the running thread goes on: refused or ended at once, or left
+// waiting (thread_state::ipc) until a partner or a stop ends it. The
+// running thread's sends end a receive that waits for them; its receives
+// take a waiting send, and stops fail the ipcs that wait for the thread.
+void ipc(int tid, int to, int from, u32 tag, const u32 mr1_5[5] = nullptr);
 
 // The pager's one turn (handle_faults), run after a fault message is posted.
 void set_pager_turn(void (*turn)());

@@ -20,6 +20,8 @@ struct kcalls : ::testing::Test {
 		sim::reset();
 		// As on the board, where the kernel's code fills frame 0x1000.
 		sim::set_kernel_end(2 * PAGE_SIZE);
+		// The pager's utcb, which its ipcs go through.
+		ASSERT_EQ(q7_map((void *)0x01000000, (void *)UTCB_ADDRESS, 1, MAP_USR_RW, PAGER_TID), 0);
 		ASSERT_EQ(q7_kmem_grant(GRANTED_PFN, GRANTED_PAGES), 0);
 		task_ids ids = {-1, -1};
 		ASSERT_EQ(q7_thread_control(THREAD_CREATE, &ids), 0);
@@ -40,6 +42,7 @@ TEST_F(kcalls, the_pagers_bad_calls_get_the_boards_results_and_change_nothing)
 	}
 	EXPECT_GT(made, 20);
 	EXPECT_TRUE(sim::ptes(1).empty());
+	EXPECT_TRUE(sim::sent().empty());
 	const sim::thread_state *t = sim::thread(1);
 	ASSERT_NE(t, nullptr);
 	EXPECT_TRUE(t->running && !t->stopped);
@@ -50,8 +53,11 @@ TEST_F(kcalls, the_pagers_bad_calls_get_the_boards_results_and_change_nothing)
 TEST_F(kcalls, a_task_may_make_none_of_the_pagers_calls)
 {
 	sim::run_as(1);
-	for (const call &c : calls)
+	for (const call &c : calls) {
+		if (c.op == IPC || c.op == UNBOUND)
+			continue;	// every thread's
 		EXPECT_EQ(make(c, &buffer), E_PERM) << c.what;
+	}
 	task_ids ids = {1, 1};
 	EXPECT_EQ(q7_thread_control(THREAD_CREATE, &ids), E_PERM);
 	unsigned long pfn = 1;

@@ -24,21 +24,30 @@ TEST_F(libq7, init_binds_every_slot_from_its_own_kip_field)
 {
 	struct kip *k = (struct kip *)(uintptr_t)KIP_ADDRESS;
 	// Members, not addresses: the record is packed.
-	u32 kip::*fields[] = {&kip::ipc, &kip::map, &kip::unmap, &kip::kread, &kip::getid,
-			      &kip::thread_switch, &kip::thread_control, &kip::exchange_registers,
-			      &kip::kmem_grant, &kip::kmem_reclaim};
-	void **slots[] = {(void **)&__q7_ipc, (void **)&__q7_map, (void **)&__q7_unmap,
-			  (void **)&__q7_kread, (void **)&__q7_getid, (void **)&__q7_thread_switch,
-			  (void **)&__q7_thread_control, (void **)&__q7_exchange_registers,
-			  (void **)&__q7_kmem_grant, (void **)&__q7_kmem_reclaim};
+	struct binding {
+		u32 kip::*field;
+		void **slot;
+	};
+	const binding bound[] = {
+#define X(name, ...) {&kip::name, (void **)&__q7_##name},
+		Q7_OPS(X)
+#undef X
+	};
+	u32 kip::*const unbound[] = {
+#define X(name, ID) &kip::name,
+		Q7_UNBOUND(X)
+#undef X
+	};
 	// Distinct values show a slot bound from the wrong field.
-	for (int i = 0; i < 10; i++)
-		k->*fields[i] = 0x1000 + i * 4;
-	k->space_control = k->processor_control = k->system_clock = k->schedule = 0xbad;
+	const u32 n = sizeof(bound) / sizeof(bound[0]);
+	for (u32 i = 0; i < n; i++)
+		k->*bound[i].field = 0x1000 + i * 4;
+	for (u32 kip::*f : unbound)
+		k->*f = 0xbad;
 	__q7_init();
 	EXPECT_EQ((uintptr_t)kip, KIP_ADDRESS);
-	for (int i = 0; i < 10; i++)
-		EXPECT_EQ((u32)(uintptr_t)*slots[i], 0x1000u + i * 4) << "slot " << i;
+	for (u32 i = 0; i < n; i++)
+		EXPECT_EQ((u32)(uintptr_t)*bound[i].slot, 0x1000 + i * 4) << "slot " << i;
 	sim::reset();	// put the twin's operations back
 }
 
@@ -94,6 +103,7 @@ TEST_F(libq7, receive_leaves_all_six_registers_as_handed_back)
 
 TEST_F(libq7, send_takes_its_tag_from_the_argument_not_register_0)
 {
+	sim::run_as(1);	// a task, to its pager
 	write_mr(0x55, 0);
 	for (unsigned i = 1; i < 6; i++)
 		write_mr(i * 10, i);

@@ -2,7 +2,8 @@
 // the bring-up pager makes them on the board as thread 0, and a host test
 // makes them on the twin, set up alike. The setting: RAM of 128 MB, frame
 // GRANTED_PFN and the GRANTED_PAGES after it granted to the kernel, task 1
-// started and running, FREE_FRAME free, frame 0x1000 the kernel's own.
+// started and running, FREE_FRAME free, frame 0x1000 the kernel's own, no
+// thread 2 yet.
 #pragma once
 
 #include <q7/abi/calls.h>
@@ -18,13 +19,14 @@ constexpr u32 FREE_FRAME = 0x01800000;
 constexpr u32 TASK_BASE = TASK_IMAGE_BASE;	// where the tasks are linked and start
 constexpr u32 TASK_SP = TASK_START_SP;
 
-enum operation : u8 { MAP, UNMAP, KREAD, GRANT, THREAD_CONTROL, EXCHANGE_REGISTERS };
+enum operation : u8 { MAP, UNMAP, KREAD, GRANT, THREAD_CONTROL, EXCHANGE_REGISTERS, IPC, UNBOUND };
 
 // A buffer argument of 0 is one of the caller's own.
 struct call {
 	const char *what;	// the name on the bring-up console line
 	operation op;
-	u32 arg[5];		// in the order of the operation's arguments; thread_control: action, tid
+	u32 arg[5];		// in the order of the operation's arguments; thread_control: action,
+				// tid; unbound: the kip slot's offset
 	int result;
 	bool buffer;		// the result comes of the buffer check, which only the board's kernel makes
 };
@@ -58,6 +60,20 @@ constexpr call calls[] = {
 	{"regs: no such thread", EXCHANGE_REGISTERS, {TASK_BASE, TASK_SP, PAGER_TID, 42}, E_INVAL, false},
 	{"stop: the pager", THREAD_CONTROL, {THREAD_STOP, PAGER_TID}, E_INVAL, false},
 	{"thread_control: no such action", THREAD_CONTROL, {7, PAGER_TID}, E_INVAL, false},
+	// Refused before anything is sent or awaited: none of these waits.
+	{"ipc: forged page fault", IPC, {1, (u32)TID_NONE, IPC_TAG_PAGE_FAULT}, E_PERM, false},
+	{"ipc: forged exception", IPC, {1, (u32)TID_ANY, IPC_TAG_EXCEPTION}, E_PERM, false},
+	{"ipc: to itself", IPC, {PAGER_TID, (u32)TID_NONE, IPC_TAG_PING}, E_INVAL, false},
+	{"ipc: to no such thread", IPC, {2, (u32)TID_NONE, IPC_TAG_PING}, E_INVAL, false},
+	{"ipc: to any thread", IPC, {(u32)TID_ANY, (u32)TID_NONE, IPC_TAG_PING}, E_INVAL, false},
+	{"ipc: from itself", IPC, {(u32)TID_NONE, PAGER_TID, 0}, E_INVAL, false},
+	{"ipc: from no such thread", IPC, {(u32)TID_NONE, 99, 0}, E_INVAL, false},
+	{"ipc: from a bad id", IPC, {(u32)TID_NONE, (u32)-3, 0}, E_INVAL, false},
+	{"ipc: to task 1, from no such thread", IPC, {1, 2, IPC_TAG_PING}, E_INVAL, false},
+	// A call through a kip slot no operation is behind.
+#define X(name, ID) {"unbound kip slot " #name, UNBOUND, {KIP_##ID}, E_NOSYS, false},
+	Q7_UNBOUND(X)
+#undef X
 };
 
 // Makes the call as the running thread; `buffer` stands in for a buffer
@@ -80,6 +96,12 @@ inline int make(const call &c, void *buffer)
 	}
 	case EXCHANGE_REGISTERS:
 		return q7_exchange_registers(a[0], a[1], (q7id_t)a[2], (q7id_t)a[3]);
+	case IPC:
+		return q7_ipc((q7id_t)a[0], (q7id_t)a[1], a[2]);
+	case UNBOUND: {
+		u32 entry = *(const u32 *)((const char *)kip + a[0]);
+		return ((int (*)(void))(unsigned long)entry)();
+	}
 	}
 	return E_NOSYS;
 }

@@ -3,10 +3,12 @@
 // reads the kernel data, starts every further image as task i (image i) and
 // serves their faults with the image's own frames, read-write, and fresh
 // zeroed frames elsewhere; as a task it prints and syncs, and task 1 ends on
-// a breakpoint, which the pager only reports. Both judge what they can see
-// themselves, with the verdict lines of verdict.h (which needs the C library
-// this program does without).
+// a breakpoint, which the pager only reports. As threads 5 to 7 it plays
+// the cases of ipc_cases.h, asking the pager to stop one of them at a time.
+// All judge what they can see themselves, with the verdict lines of
+// verdict.h (which needs the C library this program does without).
 #include "bad_calls.h"
+#include "ipc_cases.h"
 
 #include <q7/abi/fault.h>
 #include <q7/arch/arm/bootdesc.h>
@@ -80,7 +82,12 @@ void verdicts_done(const char *tag)
 }
 
 page_bitmap pmap;
-constexpr u32 TAG_DONE = 4;	// a task's last message, its tid in mr[1]; past the system's tags
+// Tags past the system's. A task's last message, its tid in mr[1]:
+constexpr u32 TAG_DONE = 4;
+// Stop the thread in mr[1], then send TAG_WAKE to the one in mr[2], if any:
+constexpr u32 TAG_STOP_ME = 5;
+constexpr u32 TAG_WAKE = 6;
+constexpr u32 TAG_GO = 7;	// between the ipc tasks
 
 void expect_refused(const char *what, int r)
 {
@@ -98,7 +105,8 @@ void bad_arguments()
 	}
 }
 
-char desc[128];
+// Room for every image a boot can hold: one per thread.
+char desc[sizeof(bootdesc) + 8 * sizeof(svc_image)];
 u32 next_frame = 0x01000000;
 
 void zero_frame(u32 pa)
@@ -142,6 +150,15 @@ int pager()
 		if (tag == IPC_TAG_EXCEPTION) {
 			// Not stopped: the kernel holds the thread all the same.
 			print("bringup: exception, kind", read_mr(2), true);
+			continue;
+		}
+		if (tag == TAG_STOP_ME) {
+			task_ids ids = {(int)read_mr(1), (int)read_mr(1)};
+			q7id_t wake = (q7id_t)read_mr(2);
+			print("bringup: stopping thread", (u32)ids.tid, true);
+			q7_thread_control(THREAD_STOP, &ids);
+			if (wake != TID_NONE)
+				q7_ipc(wake, TID_NONE, TAG_WAKE);
 			continue;
 		}
 		if (tag == TAG_DONE) {
@@ -193,12 +210,87 @@ void task()
 	print("FAIL bringup task: ran after its breakpoint");
 }
 
+// The ipc tasks, threads 5 to 7. The sender's send waits at the caller,
+// which never takes it, and the caller's call at the taker, which takes it
+// and never answers; then the taker is stopped: both must fail. The sender
+// is stopped next, while the caller waits in an open receive that must go
+// on. Between the stops the sender makes the calls that must fail at once.
+const char *const IPC_TAG = "bringup ipc";
+constexpr q7id_t SENDER = 5, CALLER = 6, TAKER = 7;
+
+void ipc_verdict(const ipc_cases::ipc_case &c, int r, bool ok = true)
+{
+	verdict(ok && r == c.result, IPC_TAG, c.what, (u32)r);
+}
+
+// Has the pager stop this thread, and then wake `wake`.
+void stop_me(q7id_t wake)
+{
+	write_mr((u32)self_tid(), 1);
+	write_mr((u32)wake, 2);
+	q7_ipc(PAGER_TID, TID_NONE, TAG_STOP_ME);
+	print("FAIL bringup ipc: ran after it was stopped");
+}
+
+void sender()
+{
+	using namespace ipc_cases;
+	const ipc_case &queued = cases[QUEUED_ELSEWHERE];
+	ipc_verdict(queued, make(queued, CALLER, TAKER, IPC_TAG_PING));
+	// None of these sends a thing: the caller's next message is the
+	// first it sends to anyone.
+	constexpr name at_once[] = {FROM_STOPPED, ELSEWHERE_FROM_STOPPED, CALL_STOPPED, FROM_UNKNOWN};
+	for (name n : at_once)
+		ipc_verdict(cases[n], make(cases[n], CALLER, TAKER, IPC_TAG_PING));
+	int r = q7_ipc(TID_NONE, CALLER, 0);
+	verdict(r == 0 && read_mr(0) == TAG_GO, IPC_TAG, "the caller's go", read_mr(0));
+	verdicts_done(IPC_TAG);
+	stop_me(CALLER);
+}
+
+void caller()
+{
+	using namespace ipc_cases;
+	const ipc_case &call = cases[CALL_TAKEN];
+	ipc_verdict(call, make(call, SENDER, TAKER, IPC_TAG_PING));
+	// The sender takes the go and is stopped; what comes next must be the
+	// pager's wake-up, not a send taken back or refused.
+	const ipc_case &open = cases[OPEN_AFTER_SEND];
+	int r = make(open, TAKER, SENDER, TAG_GO);
+	ipc_verdict(open, r, read_mr(0) == TAG_WAKE);
+	verdicts_done(IPC_TAG);
+	q7_ipc(TID_NONE, TID_ANY, 0);
+	print("FAIL bringup ipc: a message after the last");
+}
+
+void taker()
+{
+	q7_ipc(TID_NONE, CALLER, 0);	// the caller's call, never answered
+	// The sender's send must wait at the caller before the stop: every
+	// other ready task has a turn before each of these yields ends.
+	for (int i = 0; i < 3; i++)
+		q7_thread_switch(0);
+	stop_me(TID_NONE);
+}
+
 } // namespace
 
 int main()
 {
-	if (self_tid() == 0)
+	switch (self_tid()) {
+	case PAGER_TID:
 		return pager();
-	task();
+	case SENDER:
+		sender();
+		break;
+	case CALLER:
+		caller();
+		break;
+	case TAKER:
+		taker();
+		break;
+	default:
+		task();
+	}
 	return 0;
 }

@@ -8,6 +8,18 @@ extern "C" {
 
 u32 __q7_ipc_regs[6];
 
+// Every shape but `message` passes its arguments straight on; the one
+// message stub is written out below.
+#define Q7_PASS_ON(name, result, params, args) \
+	result q7_##name params { return __q7_##name args; }
+#define Q7_HOST_direct Q7_PASS_ON
+#define Q7_HOST_called Q7_PASS_ON
+#define Q7_HOST_fifth Q7_PASS_ON
+#define Q7_HOST_message(...)
+#define X(name, ID, stub, result, params, args) Q7_HOST_##stub(name, result, params, args)
+Q7_OPS(X)
+#undef X
+
 int q7_ipc(q7id_t to, q7id_t from, u32 tag)
 {
 	utcb *u = __Q7_ARM_Utcb();
@@ -20,24 +32,5 @@ int q7_ipc(q7id_t to, q7id_t from, u32 tag)
 		u->mr[i] = __q7_ipc_regs[i];
 	return ret;
 }
-
-int q7_map(void *phys, void *virt, u32 npages, u32 flags, q7id_t tid)
-{
-	return __q7_map(phys, virt, npages, flags, tid);
-}
-
-int q7_unmap(void *virt, u32 npages, q7id_t tid) { return __q7_unmap(virt, npages, tid); }
-int q7_kread(u32 request, void *buf) { return __q7_kread(request, buf); }
-int q7_getid(task_ids *ids) { return __q7_getid(ids); }
-unsigned int q7_thread_switch(u32 dest) { return __q7_thread_switch(dest); }
-int q7_thread_control(unsigned int action, task_ids *ids) { return __q7_thread_control(action, ids); }
-
-int q7_exchange_registers(unsigned int pc, unsigned int sp, q7id_t pager, q7id_t tid)
-{
-	return __q7_exchange_registers(pc, sp, pager, tid);
-}
-
-int q7_kmem_grant(unsigned long pfn, int npages) { return __q7_kmem_grant(pfn, npages); }
-int q7_kmem_reclaim(unsigned long *pfn, int *npages) { return __q7_kmem_reclaim(pfn, npages); }
 
 } // extern "C"

@@ -5,6 +5,7 @@
 #include <q7/abi/calls.h>
 #include <q7/abi/errno.h>
 #include <q7/abi/ipc.h>
+#include <q7/abi/ops.h>
 #include <q7/api/kip.h>
 #include <q7/arch/arm/types.h>
 #include <q7/lib/window.h>
@@ -13,43 +14,18 @@ typedef int q7id_t;
 
 extern "C" {
 
-typedef int (*__q7_ipc_t)(q7id_t to, q7id_t from, u32 tag);
-typedef int (*__q7_map_t)(void *phys, void *virt, u32 npages, u32 flags, q7id_t tid);
-typedef int (*__q7_unmap_t)(void *virt, u32 npages, q7id_t tid);
-typedef int (*__q7_kread_t)(u32 request, void *buf);
-typedef int (*__q7_getid_t)(task_ids *ids);
-typedef unsigned int (*__q7_thread_switch_t)(u32 dest);
-typedef int (*__q7_thread_control_t)(unsigned int action, task_ids *ids);
-typedef int (*__q7_exchange_registers_t)(unsigned int pc, unsigned int sp, q7id_t pager, q7id_t tid);
-typedef int (*__q7_kmem_grant_t)(unsigned long pfn, int npages);
-typedef int (*__q7_kmem_reclaim_t)(unsigned long *pfn, int *npages);
-
-// Zero until __q7_init; written only there.
-extern __q7_ipc_t __q7_ipc;
-extern __q7_map_t __q7_map;
-extern __q7_unmap_t __q7_unmap;
-extern __q7_kread_t __q7_kread;
-extern __q7_getid_t __q7_getid;
-extern __q7_thread_switch_t __q7_thread_switch;
-extern __q7_thread_control_t __q7_thread_control;
-extern __q7_exchange_registers_t __q7_exchange_registers;
-extern __q7_kmem_grant_t __q7_kmem_grant;
-extern __q7_kmem_reclaim_t __q7_kmem_reclaim;
+// For each operation of q7/abi/ops.h: the type of its vector slot, the
+// slot, zero until __q7_init and written only there, and the stub.
+#define X(name, ID, stub, result, params, args) \
+	typedef result(*__q7_##name##_t) params; \
+	extern __q7_##name##_t __q7_##name; \
+	result q7_##name params;
+Q7_OPS(X)
+#undef X
 
 extern struct kip *kip;
 
 void __q7_init(void);
-
-int q7_ipc(q7id_t to, q7id_t from, u32 tag);
-int q7_map(void *phys, void *virt, u32 npages, u32 flags, q7id_t tid);
-int q7_unmap(void *virt, u32 npages, q7id_t tid);
-int q7_kread(u32 request, void *buf);
-int q7_getid(task_ids *ids);
-unsigned int q7_thread_switch(u32 dest);
-int q7_thread_control(unsigned int action, task_ids *ids);
-int q7_exchange_registers(unsigned int pc, unsigned int sp, q7id_t pager, q7id_t tid);
-int q7_kmem_grant(unsigned long pfn, int npages);
-int q7_kmem_reclaim(unsigned long *pfn, int *npages);
 
 } // extern "C"
 

@@ -1,0 +1,48 @@
+// The kernel operations, one row each, in the order the binding library
+// binds them and the kernel numbers their entry code. Everything that lists
+// the operations expands these rows, so that an operation added here and
+// missing anywhere fails the build there. Usable from C++ and from .S files.
+//
+//   X(name, ID, stub, result, (parameters), (arguments))
+//
+// name    q7_<name> is the stub, __q7_<name> its vector slot of type
+//         __q7_<name>_t, bound from the kip field <name>; the kernel runs
+//         it as sys_<name>, the twin as twin_<name>
+// ID      KIP_<ID> is the field's offset (q7/abi/kip.h), SYS_<ID> the
+//         operation's number in the kernel
+// stub    how the ARM stub enters the kernel (tasks/libq7/src/arm/syscalls.S):
+//         direct: jumps to the entry, which returns to the caller;
+//         called: calls it with r0-r3 as received;
+//         fifth: the same with the fifth argument, from the stack, in r4;
+//         message: with the tag in r3 and message registers 1-5 in r4-r8,
+//         storing the registers handed back into mr[0..5]
+// result, (parameters): the stub's C declaration; (arguments): the
+//         parameters' names, in order
+#pragma once
+
+#define Q7_OPS(X) \
+	X(ipc, IPC, message, int, (q7id_t to, q7id_t from, u32 tag), (to, from, tag)) \
+	X(map, MAP, fifth, int, (void *phys, void *virt, u32 npages, u32 flags, q7id_t tid), \
+	  (phys, virt, npages, flags, tid)) \
+	X(unmap, UNMAP, called, int, (void *virt, u32 npages, q7id_t tid), (virt, npages, tid)) \
+	X(kread, KREAD, direct, int, (u32 request, void *buf), (request, buf)) \
+	X(getid, GETID, direct, int, (task_ids *ids), (ids)) \
+	X(thread_switch, THREAD_SWITCH, direct, unsigned int, (u32 dest), (dest)) \
+	X(thread_control, THREAD_CONTROL, called, int, (unsigned int action, task_ids *ids), (action, ids)) \
+	X(exchange_registers, EXCHANGE_REGISTERS, called, int, \
+	  (unsigned int pc, unsigned int sp, q7id_t pager, q7id_t tid), (pc, sp, pager, tid)) \
+	X(kmem_grant, KMEM_GRANT, called, int, (unsigned long pfn, int npages), (pfn, npages)) \
+	X(kmem_reclaim, KMEM_RECLAIM, called, int, (unsigned long *pfn, int *npages), (pfn, npages))
+
+// The kip's other entry slots, X(name, ID): no operation is behind them,
+// and a call through one returns E_NOSYS. With the rows above they are
+// every entry slot of the kip (checked in q7/api/kip.h).
+#define Q7_UNBOUND(X) \
+	X(space_control, SPACE_CONTROL) \
+	X(processor_control, PROCESSOR_CONTROL) \
+	X(system_clock, SYSTEM_CLOCK) \
+	X(schedule, SCHEDULE) \
+	X(arch_syscall0, ARCH_SYSCALL0) \
+	X(arch_syscall1, ARCH_SYSCALL1) \
+	X(arch_syscall2, ARCH_SYSCALL2) \
+	X(arch_syscall3, ARCH_SYSCALL3)
