@@ -6,9 +6,11 @@
 // a breakpoint, which the pager only reports. As threads 5 to 7 it plays
 // the cases of ipc_cases.h, asking the pager to stop one of them at a time.
 // All judge what they can see themselves, with the verdict lines of
-// verdict.h (which needs the C library this program does without).
+// verdict.h, printed straight to the UART: this program does without the
+// C library.
 #include "bad_calls.h"
 #include "ipc_cases.h"
+#include "verdict.h"
 
 #include <q7/abi/fault.h>
 #include <q7/arch/arm/bootdesc.h>
@@ -57,28 +59,29 @@ void put_decimal(u32 v)
 	put((char)('0' + v % 10));
 }
 
-// This thread's verdicts: "PASS <tag>: <what> <v>" or "FAIL ...", and at the
-// end "<tag>: done, N checks.".
-const char *const PAGER_TAG = "bringup";
-const char *const TASK_TAG = "bringup task";
-u32 checks;
+// The verdict lines on the bare UART, a newline as the console's two bytes.
+struct uart_out {
+	static void text(const char *s)
+	{
+		for (; *s; s++) {
+			put(*s);
+			if (*s == '\n')
+				put('\r');
+		}
+	}
+	static void decimal(int n) { put_decimal((u32)n); }
+};
+using uart_verdicts = verdict_lines<uart_out>;
 
-void verdict(bool ok, const char *tag, const char *what, u32 v, const char *claim = "")
+// Each thread's verdicts: "PASS <tag>: <claim><what> <v>" or "FAIL ...".
+uart_verdicts pager_verdicts = {"bringup", 0};
+uart_verdicts task_verdicts = {"bringup task", 0};
+
+void verdict(uart_verdicts &v, bool ok, const char *what, u32 value, const char *claim = "")
 {
-	put(ok ? "PASS " : "FAIL ");
-	put(tag);
-	put(": ");
+	v.open(ok);
 	put(claim);
-	print(what, v, true);
-	checks++;
-}
-
-void verdicts_done(const char *tag)
-{
-	put(tag);
-	put(": done, ");
-	put_decimal(checks);
-	print(checks == 1 ? " check." : " checks.");
+	print(what, value, true);
 }
 
 page_bitmap pmap;
@@ -91,7 +94,7 @@ constexpr u32 TAG_GO = 7;	// between the ipc tasks
 
 void expect_refused(const char *what, int r)
 {
-	verdict(r < 0, PAGER_TAG, what, (u32)r, "refused ");
+	verdict(pager_verdicts, r < 0, what, (u32)r, "refused ");
 }
 
 // Thread 0 may do everything, but not with bad arguments: each call must get
@@ -101,7 +104,7 @@ void bad_arguments()
 {
 	for (const bad_calls::call &c : bad_calls::calls) {
 		int r = bad_calls::make(c, &pmap);
-		verdict(r == c.result, PAGER_TAG, c.what, (u32)r, "refused ");
+		verdict(pager_verdicts, r == c.result, c.what, (u32)r, "refused ");
 	}
 }
 
@@ -138,7 +141,7 @@ int pager()
 		int r = q7_thread_control(THREAD_CREATE, &ids);
 		r |= q7_exchange_registers(TASK_IMAGE_BASE, TASK_START_SP, PAGER_TID, ids.tid);
 		r |= q7_thread_control(THREAD_RUN, &ids);
-		verdict(r == 0 && ids.tid == i, PAGER_TAG, "started task", ids.tid);
+		verdict(pager_verdicts, r == 0 && ids.tid == i, "started task", ids.tid);
 	}
 	for (;;) {
 		q7_ipc(TID_NONE, TID_ANY, 0);
@@ -167,9 +170,9 @@ int pager()
 			if (read_mr(1) == 2) {
 				task_ids ids = {2, 2};
 				int r = q7_thread_control(THREAD_STOP, &ids);
-				verdict(r == 0, PAGER_TAG, "stopped task 2", (u32)r);
+				verdict(pager_verdicts, r == 0, "stopped task 2", (u32)r);
 				expect_refused("ipc: to a stopped thread", q7_ipc(2, TID_NONE, IPC_TAG_PING));
-				verdicts_done(PAGER_TAG);
+				pager_verdicts.done();
 			}
 			continue;
 		}
@@ -194,10 +197,10 @@ void task()
 {
 	print("bringup task: running, tid", self_tid(), true);
 	int r = q7_kread(KDATA_PAGE_MAP, &pmap);
-	verdict(r == E_PERM, TASK_TAG, "kread refused", (u32)r);
+	verdict(task_verdicts, r == E_PERM, "kread refused", (u32)r);
 	q7_ipc(0, TID_NONE, IPC_TAG_SYNC);
 	print("bringup task: synced");
-	verdicts_done(TASK_TAG);
+	task_verdicts.done();
 	write_mr(self_tid(), 1);
 	q7_ipc(0, TID_NONE, TAG_DONE);
 	// The pager stops task 2 for good on this message.
@@ -215,12 +218,12 @@ void task()
 // and never answers; then the taker is stopped: both must fail. The sender
 // is stopped next, while the caller waits in an open receive that must go
 // on. Between the stops the sender makes the calls that must fail at once.
-const char *const IPC_TAG = "bringup ipc";
+uart_verdicts ipc_verdicts = {"bringup ipc", 0};
 constexpr q7id_t SENDER = 5, CALLER = 6, TAKER = 7;
 
 void ipc_verdict(const ipc_cases::ipc_case &c, int r, bool ok = true)
 {
-	verdict(ok && r == c.result, IPC_TAG, c.what, (u32)r);
+	verdict(ipc_verdicts, ok && r == c.result, c.what, (u32)r);
 }
 
 // Has the pager stop this thread, and then wake `wake`.
@@ -243,8 +246,8 @@ void sender()
 	for (name n : at_once)
 		ipc_verdict(cases[n], make(cases[n], CALLER, TAKER, IPC_TAG_PING));
 	int r = q7_ipc(TID_NONE, CALLER, 0);
-	verdict(r == 0 && read_mr(0) == TAG_GO, IPC_TAG, "the caller's go", read_mr(0));
-	verdicts_done(IPC_TAG);
+	verdict(ipc_verdicts, r == 0 && read_mr(0) == TAG_GO, "the caller's go", read_mr(0));
+	ipc_verdicts.done();
 	stop_me(CALLER);
 }
 
@@ -258,7 +261,7 @@ void caller()
 	const ipc_case &open = cases[OPEN_AFTER_SEND];
 	int r = make(open, TAKER, SENDER, TAG_GO);
 	ipc_verdict(open, r, read_mr(0) == TAG_WAKE);
-	verdicts_done(IPC_TAG);
+	ipc_verdicts.done();
 	q7_ipc(TID_NONE, TID_ANY, 0);
 	print("FAIL bringup ipc: a message after the last");
 }

@@ -7,22 +7,48 @@
 #include <stdarg.h>
 #include <stdio.h>
 
-struct verdicts {
+// The lines over any console: `out::text` prints a string as it stands,
+// newlines included, and `out::decimal` a count. `verdicts` below prints
+// through the C runtime; a task that does without it brings its own `out`.
+template <class out>
+struct verdict_lines {
 	const char *tag;
 	int count;
 
+	// Opens a verdict on `ok`: "PASS <tag>: " or "FAIL <tag>: ". The caller
+	// prints what was checked and ends the line.
+	void open(bool ok)
+	{
+		out::text(ok ? "PASS " : "FAIL ");
+		out::text(tag);
+		out::text(": ");
+		count++;
+	}
+
+	void done()
+	{
+		out::text(tag);
+		out::text(": done, ");
+		out::decimal(count);
+		out::text(count == 1 ? " check.\n" : " checks.\n");
+	}
+};
+
+struct printf_out {
+	static void text(const char *s) { printf("%s", s); }
+	static void decimal(int n) { printf("%d", n); }
+};
+
+struct verdicts : verdict_lines<printf_out> {
 	// Prints the verdict on `ok`, `what` formatted as by printf; returns ok.
 	bool check(bool ok, const char *what, ...) __attribute__((format(__printf__, 3, 4)))
 	{
 		va_list ap;
 		va_start(ap, what);
-		printf("%s %s: ", ok ? "PASS" : "FAIL", tag);
+		open(ok);
 		vfprintf(stdout, what, ap);
 		printf("\n");
 		va_end(ap);
-		count++;
 		return ok;
 	}
-
-	void done() { printf("%s: done, %d check%s.\n", tag, count, count == 1 ? "" : "s"); }
 };
