@@ -21,19 +21,20 @@ constexpr unsigned int prefix2(char a, char b)
 	return (unsigned char)a | (unsigned int)(unsigned char)b << 8;
 }
 
-// Where a call's characters go, and how many it produced. In memory mode at
-// the limit the buffer gets its terminator and stores nothing more; a limit
-// of 0 leaves the buffer untouched (over is set from the start). Every
-// character is counted whether stored or not. Stream mode has no buffer, so
-// it ignores the limit; it hands each run of characters to the stream's
-// write function in one call.
+// Where a call's characters go, and how many it produced. In memory mode the
+// buffer holds n + 1 bytes: at the limit it gets its terminator and stores
+// nothing more, so a limit of 0 leaves room for the terminator alone. A null
+// buffer is only measured: nothing is stored, whatever the limit (over is
+// set from the start). Every character is counted whether stored or not.
+// Stream mode has no buffer, so it ignores the limit; it hands each run of
+// characters to the stream's write function in one call.
 struct sink {
 	char *output;	// memory mode: the next byte to store
 	FILE *stream;	// stream mode
 	bool to_stream;
 	size_t n;	// memory mode: most characters to store, or NO_LIMIT
 	size_t r;	// characters produced so far
-	bool over;	// memory mode: the limit was reached
+	bool over;	// memory mode: nothing more is stored
 
 	// How many of len characters fit; while not over, r <= n.
 	size_t room(size_t len) const
@@ -191,15 +192,14 @@ int negate(int v)
 extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, size_t n,
 			     const char *fmt, va_list ap)
 {
-	// A limit of 0 leaves no room even for the terminator.
-	sink o = {output, stream, stream_or_memory, n, 0, !stream_or_memory && n == 0};
+	sink o = {output, stream, stream_or_memory, n, 0, !stream_or_memory && !output};
 	char buf[24];	// 22 octal digits of a 64-bit value fit
 	char *const buf_end = buf + sizeof buf;
 
 	while (*fmt) {
 		if (*fmt != '%') {
 			const char *const run = fmt;
-			if (!stream_or_memory && n == NO_LIMIT) {
+			if (!stream_or_memory && n == NO_LIMIT && !o.over) {
 				// No limit to watch: the text is copied as it is
 				// scanned, 5 instructions per byte.
 				char *out = o.output;
