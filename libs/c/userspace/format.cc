@@ -42,11 +42,25 @@ struct sink {
 		return len < n - r ? len : n - r;
 	}
 
-	void write(const char *p, size_t len)
+	// A write function may take fewer bytes than offered (a device that
+	// takes one at a time): the rest is offered again until all is written.
+	// One that takes none has failed, and the rest of the run is dropped, as
+	// character by character each would have failed. False then.
+	bool write(const char *p, size_t len)
 	{
-		if (stream->write_fn)
-			stream->current_pos +=
-				(long)stream->write_fn((void *)p, stream->current_pos, len, stream->handle);
+		if (!stream->write_fn)
+			return false;
+		while (len) {
+			size_t done = stream->write_fn((void *)p, stream->current_pos, len, stream->handle);
+			if (done == 0)
+				return false;
+			if (done > len)	// more than offered: count only what was
+				done = len;
+			stream->current_pos += (long)done;
+			p += done;
+			len -= done;
+		}
+		return true;
 	}
 
 	// Short of room: the terminator, and nothing stored from then on.
@@ -90,7 +104,8 @@ struct sink {
 			const char *run = c == ' ' ? spaces : zeros;
 			for (size_t left = k; left;) {
 				const size_t part = left < sizeof spaces ? left : sizeof spaces;
-				write(run, part);
+				if (!write(run, part))
+					break;
 				left -= part;
 			}
 		} else if (!over) {
