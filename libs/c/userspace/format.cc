@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t NO_LIMIT = (size_t)-1;
-
 const char xdigits[16] = {'0', '1', '2', '3', '4', '5', '6', '7',
 			  '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
 const char Xdigits[16] = {'0', '1', '2', '3', '4', '5', '6', '7',
@@ -20,6 +18,121 @@ constexpr unsigned int prefix2(char a, char b)
 {
 	return (unsigned char)a | (unsigned int)(unsigned char)b << 8;
 }
+
+// The end of the text run at p: its next '%' or the terminator.
+const char *run_end(const char *p)
+{
+	while (*p && *p != '%')
+		p++;
+	return p;
+}
+
+// Copies the text run at f to out, as far as room characters go: f stops at
+// the run's end or at the first character there was no room for; both
+// pointers advance past what was copied.
+#ifdef __arm__
+// The board has no unaligned word access. Bytes go singly until f is word
+// aligned (10 instructions a byte); then a word at a time, as many as the
+// room holds, each tested for a '%' (37, 0x25) or a null at once:
+// (w - 0x01010101) | ((w ^ 0x25252525) - 0x01010101) sets a byte's top bit
+// for either (and, falsely, for most bytes from 0x80 up, which text rarely
+// holds). A word without one is stored whole when out is aligned (9
+// instructions a word, 2.25 a byte), byte by byte otherwise (15 a word); a
+// word with one is taken again byte by byte (5 a byte), and after a false
+// hit the words go on. The last bytes the room holds, under a word, go
+// singly. Aligned loads of f never leave the page of its terminator.
+// Z clear when the word in c may hold a '%' or a null.
+#define WORD_TEST                               \
+	"	eor	%[t], %[c], %[pct]\n"      \
+	"	sub	%[a], %[c], %[ones]\n"     \
+	"	sub	%[t], %[t], %[ones]\n"     \
+	"	orr	%[a], %[a], %[t]\n"        \
+	"	tst	%[a], %[ones], lsl #7\n"
+// One byte of the word with a hit: to 10 at the run's end, else stored.
+#define HIT_WORD_BYTE                           \
+	"	ldrb	%[c], [%[f]], #1\n"        \
+	"	cmp	%[c], #37\n"               \
+	"	cmpne	%[c], #0\n"                \
+	"	beq	10f\n"                     \
+	"	strb	%[c], [%[o]], #1\n"
+inline void copy_text(char *&out, const char *&f, size_t room)
+{
+	uint32_t c, t, a, words;
+	asm volatile(
+		"	tst	%[f], #3\n"
+		"	beq	3f\n"
+		"1:	ldrb	%[c], [%[f]], #1\n"
+		"	cmp	%[c], #37\n"
+		"	cmpne	%[c], #0\n"
+		"	cmpne	%[k], #0\n"
+		"	subeq	%[f], %[f], #1\n"
+		"	beq	9f\n"
+		"	strb	%[c], [%[o]], #1\n"
+		"	sub	%[k], %[k], #1\n"
+		"	tst	%[f], #3\n"
+		"	bne	1b\n"
+		"3:	movs	%[n4], %[k], lsr #2\n"
+		"	beq	7f\n"
+		"	tst	%[o], #3\n"
+		"	bne	5f\n"
+		// The shifted ones in tst leave C clear (bit 25 of ones is 0), the
+		// subtraction sets it: C clear on leaving means a hit.
+		"4:	ldr	%[c], [%[f]], #4\n"
+		WORD_TEST
+		"	streq	%[c], [%[o]], #4\n"
+		"	subeqs	%[n4], %[n4], #1\n"
+		"	bhi	4b\n"
+		// Room left: the words not stored and the bytes beyond them.
+		"6:	and	%[k], %[k], #3\n"
+		"	add	%[k], %[k], %[n4], lsl #2\n"
+		"	bcs	7f\n"
+		// The word of the hit again, byte by byte (5 instructions a byte);
+		// it fits the room. All four stored: the hit was false.
+		"	sub	%[f], %[f], #4\n"
+		HIT_WORD_BYTE HIT_WORD_BYTE HIT_WORD_BYTE HIT_WORD_BYTE
+		"	sub	%[k], %[k], #4\n"
+		"	b	3b\n"
+		"10:	sub	%[f], %[f], #1\n"
+		"	b	9f\n"
+		"7:	cmp	%[k], #0\n"
+		"	beq	9f\n"
+		"8:	ldrb	%[c], [%[f]]\n"
+		"	cmp	%[c], #37\n"
+		"	cmpne	%[c], #0\n"
+		"	beq	9f\n"
+		"	strb	%[c], [%[o]], #1\n"
+		"	add	%[f], %[f], #1\n"
+		"	subs	%[k], %[k], #1\n"
+		"	bne	8b\n"
+		"	b	9f\n"
+		"5:	ldr	%[c], [%[f]], #4\n"
+		WORD_TEST
+		"	bne	6b\n"
+		"	strb	%[c], [%[o]], #1\n"
+		"	mov	%[c], %[c], lsr #8\n"
+		"	strb	%[c], [%[o]], #1\n"
+		"	mov	%[c], %[c], lsr #8\n"
+		"	strb	%[c], [%[o]], #1\n"
+		"	mov	%[c], %[c], lsr #8\n"
+		"	strb	%[c], [%[o]], #1\n"
+		"	subs	%[n4], %[n4], #1\n"
+		"	bne	5b\n"
+		"	b	6b\n"
+		"9:\n"
+		: [o] "+r"(out), [f] "+r"(f), [k] "+r"(room), [c] "=&r"(c), [t] "=&r"(t),
+		  [a] "=&r"(a), [n4] "=&r"(words)
+		: [ones] "r"(0x01010101u), [pct] "r"(0x25252525u)
+		: "cc", "memory");
+}
+#undef WORD_TEST
+#undef HIT_WORD_BYTE
+#else
+inline void copy_text(char *&out, const char *&f, size_t room)
+{
+	for (; room && *f && *f != '%'; room--)
+		*out++ = *f++;
+}
+#endif
 
 // Where a call's characters go, and how many it produced. In memory mode the
 // buffer holds n + 1 bytes: at the limit it gets its terminator and stores
@@ -32,7 +145,7 @@ struct sink {
 	char *output;	// memory mode: the next byte to store
 	FILE *stream;	// stream mode
 	bool to_stream;
-	size_t n;	// memory mode: most characters to store, or NO_LIMIT
+	size_t n;	// memory mode: most characters to store; all ones: no limit
 	size_t r;	// characters produced so far
 	bool over;	// memory mode: nothing more is stored
 
@@ -90,6 +203,24 @@ struct sink {
 	void put(char c)
 	{
 		put_run(&c, 1);
+	}
+
+	// The text run at fmt; returns its end. Memory mode copies as the run
+	// is scanned, and scans on only for what there is no room for.
+	const char *text(const char *fmt)
+	{
+		const char *p = fmt;
+		if (!to_stream && !over)
+			copy_text(output, p, n - r);
+		const char *const end = run_end(p);
+		if (to_stream)
+			write(fmt, (size_t)(end - fmt));
+		else if (end != p && !over) {
+			*output++ = '\0';	// short of room
+			over = true;
+		}
+		r += (size_t)(end - fmt);
+		return end;
 	}
 
 	// k copies of c, a space or a zero. Out of line: padding is rarer than
@@ -213,25 +344,7 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 
 	while (*fmt) {
 		if (*fmt != '%') {
-			const char *const run = fmt;
-			if (!stream_or_memory && n == NO_LIMIT && !o.over) {
-				// No limit to watch: the text is copied as it is
-				// scanned, 5 instructions per byte.
-				char *out = o.output;
-				char c = *fmt;
-				do {
-					*out++ = c;
-					c = *++fmt;
-				} while (c && c != '%');
-				o.output = out;
-				o.r += (size_t)(fmt - run);
-				continue;
-			}
-			char c;
-			do
-				c = *++fmt;
-			while (c && c != '%');
-			o.put_run(run, (size_t)(fmt - run));
+			fmt = o.text(fmt);
 			continue;
 		}
 		const char *const spec = fmt++;

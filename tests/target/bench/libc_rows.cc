@@ -176,6 +176,37 @@ bool texts_equal(const char *a, const char *b, int ra, int rb)
 	return ra == rb && ra >= 0 && ra < (int)TEXT && bench::same_bytes(a, b, TEXT);
 }
 
+// The formatter's text copy is assembly too: text runs of every length up
+// to 24 from every alignment of the format into every alignment of the
+// buffer, under every limit that cuts them and none, against snprintf.
+// Some runs hold bytes that the copy's word test takes for a '%' or a null.
+bool format_sweep()
+{
+	alignas(8) char fmt[48], a[TEXT], b[TEXT];
+	for (size_t f_off = 0; f_off < 4; f_off++)
+		for (size_t len = 0; len <= 24; len++) {
+			char *f = fmt + f_off;
+			for (size_t i = 0; i < len; i++)
+				f[i] = (char)(len % 3 == 1 && i == len / 2 ? 0xa5 + i : 'a' + i);
+			const char tail[] = "%dxyz";
+			for (size_t i = 0; i < sizeof tail; i++)
+				f[len + i] = tail[i];
+			for (size_t out_off = 0; out_off < 4; out_off++)
+				for (size_t size = 1; size <= len + 8; size++) {
+					const size_t limit = size <= len + 7 ? size : TEXT - out_off;
+					fill((u8 *)a, TEXT, 9);
+					fill((u8 *)b, TEXT, 9);
+					const int ra = format_into(a + out_off, limit, f, 42);
+					const int rb = nl_snprintf(b + out_off, limit, f, 42);
+					if (!texts_equal(a, b, ra, rb))
+						return false;
+				}
+		}
+	return true;
+}
+
+bool format_ok;
+
 // fmt into `size` bytes of room on both sides; `per` as for bench::row.
 template <class... A>
 void sized_row(const char *label, size_t size, u32 per, const char *fmt, A... args)
@@ -186,7 +217,7 @@ void sized_row(const char *label, size_t size, u32 per, const char *fmt, A... ar
 	int ra = 0, rb = 0;
 	u32 ours = bench::cost([&] { ra = format_into(a, size, fmt, args...); });
 	u32 theirs = bench::cost([&] { rb = nl_snprintf(b, size, fmt, args...); });
-	bench::row(label, ours, theirs, per, texts_equal(a, b, ra, rb));
+	bench::row(label, ours, theirs, per, format_ok && texts_equal(a, b, ra, rb));
 }
 
 template <class... A>
@@ -206,7 +237,8 @@ void fault_line_row()
 	int ra = 0, rb = 0;
 	u32 ours = bench::cost([&] { ra = format_unlimited(a, FAULT_LINE, FAULT_FROM); });
 	u32 theirs = bench::cost([&] { rb = nl_siprintf(b, FAULT_LINE, FAULT_FROM); });
-	bench::row("fault line into memory, vs siprintf", ours, theirs, 1, texts_equal(a, b, ra, rb));
+	bench::row("fault line into memory, vs siprintf", ours, theirs, 1,
+		   format_ok && texts_equal(a, b, ra, rb));
 }
 
 // Short lines the way a caller with a line buffer prints them: a limit
@@ -251,6 +283,7 @@ void bench::libc_rows()
 	memset_ok = memset_sweep();
 	memcpy_ok = memcpy_sweep();
 	strlen_ok = strlen_sweep();
+	format_ok = format_sweep();
 
 	memset_row("memset 4 KiB aligned", 0, PAGE);
 	memset_row("memset 64 B at +1", 1, 64);
