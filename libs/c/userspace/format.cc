@@ -41,6 +41,7 @@ const char *run_end(const char *p)
 // word with one is taken again byte by byte (5 a byte), and after a false
 // hit the words go on. The last bytes the room holds, under a word, go
 // singly. Aligned loads of f never leave the page of its terminator.
+
 // Z clear when the word in c may hold a '%' or a null.
 #define WORD_TEST                               \
 	"	eor	%[t], %[c], %[pct]\n"      \
