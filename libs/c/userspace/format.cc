@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t NO_LIMIT = (size_t)-1;
-
 const char xdigits[16] = {'0', '1', '2', '3', '4', '5', '6', '7',
 			  '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
 const char Xdigits[16] = {'0', '1', '2', '3', '4', '5', '6', '7',
@@ -21,19 +19,136 @@ constexpr unsigned int prefix2(char a, char b)
 	return (unsigned char)a | (unsigned int)(unsigned char)b << 8;
 }
 
-// Where a call's characters go, and how many it produced. In memory mode at
-// the limit the buffer gets its terminator and stores nothing more; a limit
-// of 0 leaves the buffer untouched (over is set from the start). Every
-// character is counted whether stored or not. Stream mode has no buffer, so
-// it ignores the limit; it hands each run of characters to the stream's
-// write function in one call.
+// The end of the text run at p: its next '%' or the terminator.
+const char *run_end(const char *p)
+{
+	while (*p && *p != '%')
+		p++;
+	return p;
+}
+
+// Copies the text run at f to out, as far as room characters go: f stops at
+// the run's end or at the first character there was no room for; both
+// pointers advance past what was copied.
+#ifdef __arm__
+// The board has no unaligned word access. Bytes go singly until f is word
+// aligned (10 instructions a byte); then a word at a time, as many as the
+// room holds, each tested for a '%' (37, 0x25) or a null at once:
+// (w - 0x01010101) | ((w ^ 0x25252525) - 0x01010101) sets a byte's top bit
+// for either (and, falsely, for most bytes from 0x80 up, which text rarely
+// holds). A word without one is stored whole when out is aligned (9
+// instructions a word, 2.25 a byte), byte by byte otherwise (15 a word); a
+// word with one is taken again byte by byte (5 a byte), and after a false
+// hit the words go on. The last bytes the room holds, under a word, go
+// singly. Aligned loads of f never leave the page of its terminator.
+
+// Z clear when the word in c may hold a '%' or a null.
+#define WORD_TEST                               \
+	"	eor	%[t], %[c], %[pct]\n"      \
+	"	sub	%[a], %[c], %[ones]\n"     \
+	"	sub	%[t], %[t], %[ones]\n"     \
+	"	orr	%[a], %[a], %[t]\n"        \
+	"	tst	%[a], %[ones], lsl #7\n"
+// One byte of the word with a hit: to 10 at the run's end, else stored.
+#define HIT_WORD_BYTE                           \
+	"	ldrb	%[c], [%[f]], #1\n"        \
+	"	cmp	%[c], #37\n"               \
+	"	cmpne	%[c], #0\n"                \
+	"	beq	10f\n"                     \
+	"	strb	%[c], [%[o]], #1\n"
+inline void copy_text(char *&out, const char *&f, size_t room)
+{
+	uint32_t c, t, a, words;
+	asm volatile(
+		"	tst	%[f], #3\n"
+		"	beq	3f\n"
+		"1:	ldrb	%[c], [%[f]], #1\n"
+		"	cmp	%[c], #37\n"
+		"	cmpne	%[c], #0\n"
+		"	cmpne	%[k], #0\n"
+		"	subeq	%[f], %[f], #1\n"
+		"	beq	9f\n"
+		"	strb	%[c], [%[o]], #1\n"
+		"	sub	%[k], %[k], #1\n"
+		"	tst	%[f], #3\n"
+		"	bne	1b\n"
+		"3:	movs	%[n4], %[k], lsr #2\n"
+		"	beq	7f\n"
+		"	tst	%[o], #3\n"
+		"	bne	5f\n"
+		// The shifted ones in tst leave C clear (bit 25 of ones is 0), the
+		// subtraction sets it: C clear on leaving means a hit.
+		"4:	ldr	%[c], [%[f]], #4\n"
+		WORD_TEST
+		"	streq	%[c], [%[o]], #4\n"
+		"	subeqs	%[n4], %[n4], #1\n"
+		"	bhi	4b\n"
+		// Room left: the words not stored and the bytes beyond them.
+		"6:	and	%[k], %[k], #3\n"
+		"	add	%[k], %[k], %[n4], lsl #2\n"
+		"	bcs	7f\n"
+		// The word of the hit again, byte by byte (5 instructions a byte);
+		// it fits the room. All four stored: the hit was false.
+		"	sub	%[f], %[f], #4\n"
+		HIT_WORD_BYTE HIT_WORD_BYTE HIT_WORD_BYTE HIT_WORD_BYTE
+		"	sub	%[k], %[k], #4\n"
+		"	b	3b\n"
+		"10:	sub	%[f], %[f], #1\n"
+		"	b	9f\n"
+		"7:	cmp	%[k], #0\n"
+		"	beq	9f\n"
+		"8:	ldrb	%[c], [%[f]]\n"
+		"	cmp	%[c], #37\n"
+		"	cmpne	%[c], #0\n"
+		"	beq	9f\n"
+		"	strb	%[c], [%[o]], #1\n"
+		"	add	%[f], %[f], #1\n"
+		"	subs	%[k], %[k], #1\n"
+		"	bne	8b\n"
+		"	b	9f\n"
+		"5:	ldr	%[c], [%[f]], #4\n"
+		WORD_TEST
+		"	bne	6b\n"
+		"	strb	%[c], [%[o]], #1\n"
+		"	mov	%[c], %[c], lsr #8\n"
+		"	strb	%[c], [%[o]], #1\n"
+		"	mov	%[c], %[c], lsr #8\n"
+		"	strb	%[c], [%[o]], #1\n"
+		"	mov	%[c], %[c], lsr #8\n"
+		"	strb	%[c], [%[o]], #1\n"
+		"	subs	%[n4], %[n4], #1\n"
+		"	bne	5b\n"
+		"	b	6b\n"
+		"9:\n"
+		: [o] "+r"(out), [f] "+r"(f), [k] "+r"(room), [c] "=&r"(c), [t] "=&r"(t),
+		  [a] "=&r"(a), [n4] "=&r"(words)
+		: [ones] "r"(0x01010101u), [pct] "r"(0x25252525u)
+		: "cc", "memory");
+}
+#undef WORD_TEST
+#undef HIT_WORD_BYTE
+#else
+inline void copy_text(char *&out, const char *&f, size_t room)
+{
+	for (; room && *f && *f != '%'; room--)
+		*out++ = *f++;
+}
+#endif
+
+// Where a call's characters go, and how many it produced. In memory mode the
+// buffer holds n + 1 bytes: at the limit it gets its terminator and stores
+// nothing more, so a limit of 0 leaves room for the terminator alone. A null
+// buffer is only measured: nothing is stored, whatever the limit (over is
+// set from the start). Every character is counted whether stored or not.
+// Stream mode has no buffer, so it ignores the limit; it hands each run of
+// characters to the stream's write function in one call.
 struct sink {
 	char *output;	// memory mode: the next byte to store
 	FILE *stream;	// stream mode
 	bool to_stream;
-	size_t n;	// memory mode: most characters to store, or NO_LIMIT
+	size_t n;	// memory mode: most characters to store; all ones: no limit
 	size_t r;	// characters produced so far
-	bool over;	// memory mode: the limit was reached
+	bool over;	// memory mode: nothing more is stored
 
 	// How many of len characters fit; while not over, r <= n.
 	size_t room(size_t len) const
@@ -41,11 +156,25 @@ struct sink {
 		return len < n - r ? len : n - r;
 	}
 
-	void write(const char *p, size_t len)
+	// A write function may take fewer bytes than offered (a device that
+	// takes one at a time): the rest is offered again until all is written.
+	// One that takes none has failed, and the rest of the run is dropped, as
+	// character by character each would have failed. False then.
+	bool write(const char *p, size_t len)
 	{
-		if (stream->write_fn)
-			stream->current_pos +=
-				(long)stream->write_fn((void *)p, stream->current_pos, len, stream->handle);
+		if (!stream->write_fn)
+			return false;
+		while (len) {
+			size_t done = stream->write_fn((void *)p, stream->current_pos, len, stream->handle);
+			if (done == 0)
+				return false;
+			if (done > len)	// more than offered: count only what was
+				done = len;
+			stream->current_pos += (long)done;
+			p += done;
+			len -= done;
+		}
+		return true;
 	}
 
 	// Short of room: the terminator, and nothing stored from then on.
@@ -77,6 +206,24 @@ struct sink {
 		put_run(&c, 1);
 	}
 
+	// The text run at fmt; returns its end. Memory mode copies as the run
+	// is scanned, and scans on only for what there is no room for.
+	const char *text(const char *fmt)
+	{
+		const char *p = fmt;
+		if (!to_stream && !over)
+			copy_text(output, p, n - r);
+		const char *const end = run_end(p);
+		if (to_stream)
+			write(fmt, (size_t)(end - fmt));
+		else if (end != p && !over) {
+			*output++ = '\0';	// short of room
+			over = true;
+		}
+		r += (size_t)(end - fmt);
+		return end;
+	}
+
 	// k copies of c, a space or a zero. Out of line: padding is rarer than
 	// text, and a copy at every use would cost the images room.
 	__attribute__((noinline)) void fill(char c, size_t k)
@@ -89,7 +236,8 @@ struct sink {
 			const char *run = c == ' ' ? spaces : zeros;
 			for (size_t left = k; left;) {
 				const size_t part = left < sizeof spaces ? left : sizeof spaces;
-				write(run, part);
+				if (!write(run, part))
+					break;
 				left -= part;
 			}
 		} else if (!over) {
@@ -191,32 +339,13 @@ int negate(int v)
 extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, size_t n,
 			     const char *fmt, va_list ap)
 {
-	// A limit of 0 leaves no room even for the terminator.
-	sink o = {output, stream, stream_or_memory, n, 0, !stream_or_memory && n == 0};
+	sink o = {output, stream, stream_or_memory, n, 0, !stream_or_memory && !output};
 	char buf[24];	// 22 octal digits of a 64-bit value fit
 	char *const buf_end = buf + sizeof buf;
 
 	while (*fmt) {
 		if (*fmt != '%') {
-			const char *const run = fmt;
-			if (!stream_or_memory && n == NO_LIMIT) {
-				// No limit to watch: the text is copied as it is
-				// scanned, 5 instructions per byte.
-				char *out = o.output;
-				char c = *fmt;
-				do {
-					*out++ = c;
-					c = *++fmt;
-				} while (c && c != '%');
-				o.output = out;
-				o.r += (size_t)(fmt - run);
-				continue;
-			}
-			char c;
-			do
-				c = *++fmt;
-			while (c && c != '%');
-			o.put_run(run, (size_t)(fmt - run));
+			fmt = o.text(fmt);
 			continue;
 		}
 		const char *const spec = fmt++;

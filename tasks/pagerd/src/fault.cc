@@ -239,17 +239,20 @@ static int serve_file_page(fault_data *fault)
 	return 0;
 }
 
-// A fault on a page whose descriptor already allows the access, or that
-// is a read of a page mapped already: mapping could mend nothing, and in an
-// anonymous region the zero page would replace the task's own frame. The
-// kernel sends only translation and permission faults, which never look
-// like this; a record that does is refused, whatever produced it.
+// A fault on a page whose descriptor already allows the access (a read of
+// a page the task can read, a write to one it can write): mapping could
+// mend nothing, and in an anonymous region the zero page would replace the
+// task's own frame. The kernel sends only translation and permission
+// faults, which never look like this; a record that does is refused,
+// whatever produced it. A descriptor that grants no access (its four fields
+// differ, or give the task none) is not mapped for the task: a read on it
+// is served as a first read.
 static int served_already(const fault_data *fault)
 {
-	pte_t pte = fault->kdata->pte;
-	if ((fault->reason & VM_READ) && pte)
+	const u32 prot = vm_prot_flags(fault->kdata->pte);
+	if ((fault->reason & VM_READ) && (prot & VM_READ))
 		return refusal("Read fault on a mapped page", fault);
-	if ((fault->reason & VM_WRITE) && (vm_prot_flags(pte) & VM_WRITE))
+	if ((fault->reason & VM_WRITE) && (prot & VM_WRITE))
 		return refusal("Write fault on a writable page", fault);
 	return 0;
 }

@@ -610,19 +610,34 @@ struct format_fuzz : ::testing::Test {
 		if (r != (int)want.size())
 			return fail(c, "memory mode, limit " + lim + ": returned " + std::to_string(r) +
 					       ", expected " + std::to_string(want.size()));
-		// A limit of 0 leaves no room for the null either: nothing is stored.
-		if (memcmp(buf.data(), want.data(), stored) || (limit && buf[stored] != 0))
+		if (memcmp(buf.data(), want.data(), stored) || buf[stored] != 0)
 			return fail(c, "memory mode, limit " + lim + ": stored \"" +
 					       fuzz::escape(std::string((char *)buf.data(), stored + 1)) +
 					       "\", expected \"" + fuzz::escape(want.substr(0, stored)) +
 					       "\" and a null");
-		for (size_t i = limit ? stored + 1 : 0; i < buf.size(); i++)
+		for (size_t i = stored + 1; i < buf.size(); i++)
 			if (buf[i] != GUARD)
 				return fail(c, "memory mode, limit " + lim + ": byte " + std::to_string(i) +
 						       " written, beyond the limit and its null");
 		std::string f = c.stores_fault();
 		if (!f.empty())
 			fail(c, "memory mode, limit " + lim + ": " + f);
+	}
+
+	// Measured into no buffer, as a call that sizes its buffer first: the
+	// same count and count stores, and no store through the null (which
+	// would end the run).
+	void measured(fuzz_case &c, size_t limit)
+	{
+		memset(c.slots, GUARD, sizeof c.slots);
+		int r = q7c::format_string(nullptr, nullptr, false, limit, c.fmt.c_str(), c.args());
+		n.executions++;
+		std::string lim = limit == NO_LIMIT ? "none" : std::to_string(limit);
+		if (r != (int)c.m.out.size())
+			return fail(c, "null buffer, limit " + lim + ": returned " + std::to_string(r));
+		std::string f = c.stores_fault();
+		if (!f.empty())
+			fail(c, "null buffer, limit " + lim + ": " + f);
 	}
 
 	void stream(fuzz_case &c)
@@ -671,9 +686,12 @@ struct format_fuzz : ::testing::Test {
 			n.rows[r] += (c.m.rows >> r) & 1;
 
 		size_t len = c.m.out.size();
-		for (size_t limit : {(size_t)0, (size_t)1, (size_t)(2 + rng() % 7), len,
-				     len ? len - 1 : len + 1, NO_LIMIT})
+		const size_t limits[] = {0, 1, (size_t)(2 + rng() % 7), len, len ? len - 1 : len + 1,
+					 NO_LIMIT};
+		for (size_t limit : limits)
 			memory(c, limit);
+		// Each limit in turn, without a draw that would change the formats.
+		measured(c, limits[index % std::size(limits)]);
 		stream(c);
 		if (!c.m.rows)
 			host(c);

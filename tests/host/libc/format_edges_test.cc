@@ -1,7 +1,8 @@
 // The formatter at the extremes of its arithmetic, built with the sanitizers
 // so that a signed overflow fails the test instead of passing unseen: widths
-// of INT_MIN with a sign or prefix, the largest precision with %#o, and the
-// buffer limit of 0, which leaves the buffer untouched.
+// of INT_MIN with a sign or prefix, the largest precision with %#o, the
+// buffer limit of 0, which stores the terminator alone, and a null buffer,
+// which is measured without a store.
 #include "q7c.h"
 
 #include <gtest/gtest.h>
@@ -53,21 +54,32 @@ TEST(format_edges, widths_and_precisions_at_the_int_limits)
 	}
 }
 
-// Limit 0: every character is counted, none stored, not even the null, so
-// a null buffer is fine too.
-TEST(format_edges, limit_zero_stores_nothing)
+// Limit 0: every character is counted, and only the terminator stored, so
+// a caller always gets a terminated string. A null buffer (a call that
+// measures first) is never written, whatever the limit; a store through it
+// would end the test.
+TEST(format_edges, limit_zero_stores_the_terminator_and_null_output_nothing)
 {
 	char buf[8];
-	memset(buf, GUARD, sizeof buf);
 	int k = 0;
-	EXPECT_EQ(format_mem(buf, 0, "ab%dc%q%n", 42, &k), 7);
+	struct row {
+		const char *fmt;
+		int produced;
+	} rows[] = {{"ab%dc%q%n", 7}, {"", 0}, {"%5d|%-4q", 10}, {"%%", 1}};
+	for (const row &t : rows) {
+		SCOPED_TRACE(t.fmt);
+		memset(buf, GUARD, sizeof buf);
+		EXPECT_EQ(format_mem(buf, 0, t.fmt, 42, &k), t.produced);
+		EXPECT_EQ(buf[0], '\0');
+		for (size_t i = 1; i < sizeof buf; i++)
+			EXPECT_EQ(buf[i], GUARD) << "byte " << i;
+		for (size_t n : {(size_t)0, (size_t)1, (size_t)5, (size_t)-1})
+			EXPECT_EQ(format_mem(nullptr, n, t.fmt, 42, &k), t.produced) << "limit " << (long long)n;
+	}
+	// The count store still works when nothing else is stored.
+	k = 0;
+	EXPECT_EQ(format_mem(nullptr, (size_t)-1, "ab%dc%q%n", 42, &k), 7);
 	EXPECT_EQ(k, 7);
-	EXPECT_EQ(format_mem(buf, 0, ""), 0);
-	EXPECT_EQ(format_mem(buf, 0, "%5s|%-4d", "x", 1), 10);
-	for (char c : buf)
-		EXPECT_EQ(c, GUARD);
-	EXPECT_EQ(format_mem(nullptr, 0, "%s and %d", "text", -1), 11);
-	EXPECT_EQ(format_mem(nullptr, 0, ""), 0);
 }
 
 } // namespace

@@ -219,7 +219,7 @@ TEST_F(format, memory_mode_limits)
 		const char *stored;
 		int produced;
 	} rows[] = {
-		{0, "abcdef", "", 6},		// no room even for the null: nothing stored
+		{0, "abcdef", "", 6},		// room for the null alone
 		{3, "abcdef", "abc", 6},
 		{6, "abcdef", "abcdef", 6},	// exact fit: n characters and the null
 		{7, "abcdef", "abcdef", 6},
@@ -237,13 +237,11 @@ TEST_F(format, memory_mode_limits)
 		EXPECT_EQ(r, t.produced);
 		size_t len = strlen(t.stored);
 		EXPECT_EQ(std::string(buf, len), t.stored);
-		size_t untouched = len;
-		if (t.n != 0) {
-			EXPECT_EQ(buf[untouched], '\0');
-			untouched++;
-		}
-		for (size_t i = untouched; i < sizeof buf; i++)
+		EXPECT_EQ(buf[len], '\0');
+		for (size_t i = len + 1; i < sizeof buf; i++)
 			ASSERT_EQ(buf[i], GUARD) << "byte " << i << " written";
+		// A null buffer is measured alone: the same count, nothing stored.
+		EXPECT_EQ(format_mem(nullptr, t.n, t.fmt, 42, "67890"), t.produced);
 	}
 }
 

@@ -7,6 +7,7 @@
 #include "../../../libs/c/include/sys-userspace/arch-arm/arch/pl011_uart.h"
 #include <q7/lib/bug.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,89 @@ TEST_F(streams, fputc_passes_position_and_handle_and_reports_a_short_write)
 	EXPECT_EQ(q7c::q7c_fputc('z', q7c::q7c_stdin), -1);
 	EXPECT_EQ(q7c::q7c_stdin->current_pos, pos);
 	EXPECT_EQ(sim::console(), "");
+}
+
+// A device that takes at most `per_call` bytes a call, and after `budget`
+// bytes in all takes none: what it took, and how many calls were given a
+// position other than where its bytes so far end.
+struct slow_device {
+	size_t per_call;
+	size_t budget;
+	long base;
+	std::string taken;
+	int calls = 0;
+	int wrong_positions = 0;
+
+	static size_t write(void *data, long position, size_t count, void *handle)
+	{
+		auto *d = (slow_device *)handle;
+		d->calls++;
+		if (position != d->base + (long)d->taken.size())
+			d->wrong_positions++;
+		size_t k = std::min({count, d->per_call, d->budget - d->taken.size()});
+		d->taken.append((const char *)data, k);
+		return k;
+	}
+};
+
+int format_to(FILE *f, const char *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	int r = q7c::q7c_vfprintf(f, fmt, ap);
+	va_end(ap);
+	return r;
+}
+
+// Formats with every kind of run the engine hands over: text, padding
+// longer than its 16-byte pieces, prefixes, digits, strings, echoes.
+#define EVERY_KIND "INITTASK: Handling fault from %d.\n|%-20s|%#018llx|%+.12d|%c%%%q|%30p|%n", \
+	12, "pager", 0x123456789abcULL, -5, 'z', (void *)0, &count
+
+TEST_F(streams, a_stream_taking_fewer_bytes_than_offered_gets_them_all)
+{
+	int count = 0;
+	const int want = format_to(q7c::q7c_stdout, EVERY_KIND);
+	const std::string console = sim::console();
+	for (size_t per_call : {(size_t)1, (size_t)3, (size_t)1000}) {
+		SCOPED_TRACE(testing::Message() << per_call << " bytes a call");
+		slow_device d{per_call, (size_t)-1, 100};
+		FILE f{};
+		f.handle = &d;
+		f.write_fn = slow_device::write;
+		f.current_pos = 100;
+		count = 0;
+		EXPECT_EQ(format_to(&f, EVERY_KIND), want);
+		EXPECT_EQ(count, want);
+		EXPECT_EQ(sim::wire(d.taken), console);
+		EXPECT_EQ(f.current_pos, 100 + want);
+		EXPECT_EQ(d.wrong_positions, 0);
+		if (per_call == 1) {
+			EXPECT_EQ(d.calls, want);
+		}
+	}
+}
+
+// A device that stops taking bytes: what it took is a prefix of the text,
+// its position says how much, and the count is still all that was produced.
+TEST_F(streams, a_failing_stream_still_gets_the_count_produced)
+{
+	int count = 0;
+	const int want = format_to(q7c::q7c_stdout, EVERY_KIND);
+	char all[256];
+	ASSERT_LT(want, (int)sizeof all);
+	count = 0;
+	ASSERT_EQ(format_mem(all, sizeof all - 1, EVERY_KIND), want);
+	for (size_t budget : {(size_t)0, (size_t)1, (size_t)10, (size_t)40}) {
+		SCOPED_TRACE(testing::Message() << "fails after " << budget << " bytes");
+		slow_device d{2, budget, 0};
+		FILE f{};
+		f.handle = &d;
+		f.write_fn = slow_device::write;
+		EXPECT_EQ(format_to(&f, EVERY_KIND), want);
+		EXPECT_EQ(d.taken, std::string(all, budget));
+		EXPECT_EQ(f.current_pos, (long)budget);
+	}
 }
 
 TEST_F(streams, console_write_path_passes_every_byte_in_order)

@@ -425,9 +425,6 @@ TEST_F(fault_test, FaultsNoMappingCanMendStopOnlyThatTask)
 		 0x10000000, FETCH, 0, CURRENT, "Read fault on a mapped page, tid: 1, address: 10000000"},
 		{"fetch from a written stack page", [] { sim::write(1, 0x1ffff010, 0x5a); },
 		 0x1ffff010, FETCH, 0, CURRENT, "Read fault on a mapped page, tid: 1, address: 1ffff010"},
-		{"read over a descriptor the pager never makes", [] {},
-		 0x10000040, 0xf, 0x1ffff020, 0x00300fa2,
-		 "Read fault on a mapped page, tid: 1, address: 1ffff020"},
 		{"data fault on a written stack page", [] { sim::write(1, 0x1ffff010, 0x5a); },
 		 0x10000040, ALIGNMENT, 0x1ffff012, CURRENT,
 		 "Write fault on a writable page, tid: 1, address: 1ffff012"},
@@ -470,6 +467,47 @@ TEST_F(fault_test, FaultsNoMappingCanMendStopOnlyThatTask)
 		mark();
 		EXPECT_TRUE(sim::fetch(2, 0x10000000));
 		EXPECT_EQ(since_boot(), served(2));
+	}
+}
+
+// A descriptor whose access fields grant the task nothing (mixed fields,
+// or user no-access) maps nothing for it: a data fault on it is a first
+// read, served as on an empty entry, whatever frame the entry names.
+TEST_F(fault_test, EntryGrantingNoAccessIsServedAsAFirstRead)
+{
+	struct {
+		const char *name;
+		u32 address, pte;
+		bool image;
+	} cases[] = {
+		{"mixed fields on the stack", 0x1ffff020, 0x00300fa2, false},
+		{"mixed fields on an image page", 0x10001008, 0x00300fa2, true},
+		{"user no-access on an image page", 0x10002010, 0x00300552, true},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		sim::reset();
+		sim::set_pager_turn(handle_faults);
+		boot(FAULT_IMAGES);
+		const u32 zero = zero_page_address();
+		const int zero_count = record_of(zero)->count;
+		mark();
+
+		post_fault(1, 0x10000040, 0xf, c.address, c.pte);
+		handle_faults();
+		EXPECT_EQ(since_boot(), served(1));
+		EXPECT_FALSE(sim::thread(1)->stopped);
+		const u32 pte = sim::pte(1, c.address);
+		EXPECT_EQ(ap(pte), 0xaa0u);	// readable only, so a store faults again
+		const u32 page = c.address & ~PAGE_MASK;
+		if (c.image) {
+			EXPECT_NE(frame(pte), zero);
+			EXPECT_EQ(memcmp(sim::phys(frame(pte)), sim::phys(IMAGE1 + (page - 0x10000000)), PAGE), 0);
+			EXPECT_EQ(record_of(frame(pte))->owner, image_file(1));
+		} else {
+			EXPECT_EQ(frame(pte), zero);
+			EXPECT_EQ(record_of(zero)->count, zero_count + 1);
+		}
 	}
 }
 

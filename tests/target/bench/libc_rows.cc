@@ -76,6 +76,9 @@ bool strlen_sweep()
 				s[i] = (u8)(0x80 + i);	// bytes with the top bit set too
 			s[n] = 0;
 			s[n + 1] = 1;
+			// Nulls, or bytes from 0x81 up, just before the string.
+			for (size_t i = 1; i <= 8; i++)
+				s[-(ptrdiff_t)i] = n & 1 ? (u8)(0x7f + i) : 0;
 			if (strlen((const char *)s) != n || nl_strlen((const char *)s) != n)
 				return false;
 		}
@@ -106,16 +109,42 @@ void memcpy_row(const char *label, size_t src_offset, size_t n)
 	bench::row(label, ours, theirs, 1, memcpy_ok && areas_equal() && ra == a && rb == b);
 }
 
-void strlen_row(const char *label, size_t n)
+struct strlen_cost {
+	u32 ours, theirs;
+	bool same;
+};
+
+strlen_cost strlen_at(size_t offset, size_t n)
 {
-	u8 *s = source + SLACK;
+	u8 *s = source + SLACK + offset;
 	for (size_t i = 0; i < n; i++)
 		s[i] = (u8)('a' + i % 26);
 	s[n] = 0;
 	size_t ra = 0, rb = 0;
 	u32 ours = bench::cost([&] { ra = strlen((const char *)s); });
 	u32 theirs = bench::cost([&] { rb = nl_strlen((const char *)s); });
-	bench::row(label, ours, theirs, 1, strlen_ok && ra == n && rb == n);
+	return {ours, theirs, strlen_ok && ra == n && rb == n};
+}
+
+void strlen_row(const char *label, size_t n)
+{
+	const strlen_cost c = strlen_at(0, n);
+	bench::row(label, c.ours, c.theirs, 1, c.same);
+}
+
+// The string at each offset from a doubleword boundary; the row is the
+// offset where the system's strlen compares worst with newlib's.
+void strlen_worst_row(const char *label, size_t n)
+{
+	strlen_cost worst = {0, 1, true};
+	bool same = true;
+	for (size_t offset = 0; offset < 8; offset++) {
+		const strlen_cost c = strlen_at(offset, n);
+		same = same && c.same;
+		if ((u64)c.ours * worst.theirs > (u64)worst.ours * c.theirs)
+			worst = c;
+	}
+	bench::row(label, worst.ours, worst.theirs, 1, same);
 }
 
 // The system's formatter into memory, called the way snprintf and sprintf
@@ -147,16 +176,54 @@ bool texts_equal(const char *a, const char *b, int ra, int rb)
 	return ra == rb && ra >= 0 && ra < (int)TEXT && bench::same_bytes(a, b, TEXT);
 }
 
+// The formatter's text copy is assembly too: text runs of every length up
+// to 24 from every alignment of the format into every alignment of the
+// buffer, under every limit that cuts them and none, against snprintf.
+// Some runs hold bytes that the copy's word test takes for a '%' or a null.
+bool format_sweep()
+{
+	alignas(8) char fmt[48], a[TEXT], b[TEXT];
+	for (size_t f_off = 0; f_off < 4; f_off++)
+		for (size_t len = 0; len <= 24; len++) {
+			char *f = fmt + f_off;
+			for (size_t i = 0; i < len; i++)
+				f[i] = (char)(len % 3 == 1 && i == len / 2 ? 0xa5 + i : 'a' + i);
+			const char tail[] = "%dxyz";
+			for (size_t i = 0; i < sizeof tail; i++)
+				f[len + i] = tail[i];
+			for (size_t out_off = 0; out_off < 4; out_off++)
+				for (size_t size = 1; size <= len + 8; size++) {
+					const size_t limit = size <= len + 7 ? size : TEXT - out_off;
+					fill((u8 *)a, TEXT, 9);
+					fill((u8 *)b, TEXT, 9);
+					const int ra = format_into(a + out_off, limit, f, 42);
+					const int rb = nl_snprintf(b + out_off, limit, f, 42);
+					if (!texts_equal(a, b, ra, rb))
+						return false;
+				}
+		}
+	return true;
+}
+
+bool format_ok;
+
+// fmt into `size` bytes of room on both sides; `per` as for bench::row.
 template <class... A>
-void snprintf_row(const char *label, const char *fmt, A... args)
+void sized_row(const char *label, size_t size, u32 per, const char *fmt, A... args)
 {
 	char a[TEXT], b[TEXT];
 	fill((u8 *)a, TEXT, 3);
 	fill((u8 *)b, TEXT, 3);
 	int ra = 0, rb = 0;
-	u32 ours = bench::cost([&] { ra = format_into(a, TEXT, fmt, args...); });
-	u32 theirs = bench::cost([&] { rb = nl_snprintf(b, TEXT, fmt, args...); });
-	bench::row(label, ours, theirs, 1, texts_equal(a, b, ra, rb));
+	u32 ours = bench::cost([&] { ra = format_into(a, size, fmt, args...); });
+	u32 theirs = bench::cost([&] { rb = nl_snprintf(b, size, fmt, args...); });
+	bench::row(label, ours, theirs, per, format_ok && texts_equal(a, b, ra, rb));
+}
+
+template <class... A>
+void snprintf_row(const char *label, const char *fmt, A... args)
+{
+	sized_row(label, TEXT, 1, fmt, args...);
 }
 
 constexpr const char *FAULT_LINE = "INITTASK: Handling fault from %d.\n";
@@ -170,7 +237,22 @@ void fault_line_row()
 	int ra = 0, rb = 0;
 	u32 ours = bench::cost([&] { ra = format_unlimited(a, FAULT_LINE, FAULT_FROM); });
 	u32 theirs = bench::cost([&] { rb = nl_siprintf(b, FAULT_LINE, FAULT_FROM); });
-	bench::row("fault line into memory, vs siprintf", ours, theirs, 1, texts_equal(a, b, ra, rb));
+	bench::row("fault line into memory, vs siprintf", ours, theirs, 1,
+		   format_ok && texts_equal(a, b, ra, rb));
+}
+
+// Short lines the way a caller with a line buffer prints them: a limit
+// that the line stays under.
+constexpr size_t LINE = 64;
+constexpr const char *PLAIN = "pagerd: these are 32 characters\n";
+static_assert(__builtin_strlen(PLAIN) == 32);
+
+void limited_rows()
+{
+	sized_row("fault line into 64 B with a limit, vs snprintf", LINE, 1, FAULT_LINE, FAULT_FROM);
+	sized_row("stop line into 64 B with a limit, vs snprintf", LINE, 1,
+		  "INITTASK: Task %d stopped, %d pages given back, %d free.\n", 3, 512, 30000);
+	sized_row("plain text into 64 B with a limit, per byte", LINE, 32, PLAIN);
 }
 
 // The console's bytes are checked by ./bench: between the two marker lines
@@ -201,6 +283,7 @@ void bench::libc_rows()
 	memset_ok = memset_sweep();
 	memcpy_ok = memcpy_sweep();
 	strlen_ok = strlen_sweep();
+	format_ok = format_sweep();
 
 	memset_row("memset 4 KiB aligned", 0, PAGE);
 	memset_row("memset 64 B at +1", 1, 64);
@@ -214,6 +297,7 @@ void bench::libc_rows()
 
 	strlen_row("strlen 36 B", 36);
 	strlen_row("strlen 4000 B", 4000);
+	strlen_worst_row("strlen 36 B, worst of 8 alignments", 36);
 
 	fault_line_row();
 	snprintf_row("hard line into memory, vs snprintf", "%-8s|%08x|%+d|%llu", "pager", 0x1f00u,
@@ -224,6 +308,7 @@ void bench::libc_rows()
 	snprintf_row("%08x alone", "%08x", 0xbeefu);
 	snprintf_row("%llu alone", "%llu", 18446744073709551615ULL);
 	snprintf_row("%12s alone", "%12s", "pagerd");
+	limited_rows();
 
 	console_row();
 }
