@@ -22,8 +22,8 @@ constexpr unsigned int prefix2(char a, char b)
 // The end of the text run at p: its next '%' or the terminator.
 const char *run_end(const char *p)
 {
-	while (*p && *p != '%')
-		p++;
+	for (char c = *p; c != '\0' && c != '%'; c = *++p) {
+	}
 	return p;
 }
 
@@ -135,6 +135,44 @@ inline void copy_text(char *&out, const char *&f, size_t room)
 }
 #endif
 
+// A write function may take fewer bytes than offered (a device that takes
+// one at a time): the rest is offered again until all is written. One that
+// takes none has failed, and the rest of the run is dropped, as character
+// by character each would have failed. False then.
+inline bool write(FILE *stream, const char *p, size_t len)
+{
+	if (!stream->write_fn)
+		return false;
+	while (len) {
+		size_t done = stream->write_fn((void *)p, stream->current_pos, len, stream->handle);
+		if (done == 0)
+			return false;
+		if (done > len)	// more than offered: count only what was
+			done = len;
+		stream->current_pos += (long)done;
+		p += done;
+		len -= done;
+	}
+	return true;
+}
+
+// k copies of c, a space or a zero, to the stream. Out of line: padding is
+// rarer than text, and a copy at every use would cost the images room.
+__attribute__((noinline)) void fill_stream(FILE *stream, char c, size_t k)
+{
+	static const char spaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+					' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+	static const char zeros[16] = {'0', '0', '0', '0', '0', '0', '0', '0',
+				       '0', '0', '0', '0', '0', '0', '0', '0'};
+	const char *run = c == ' ' ? spaces : zeros;
+	for (size_t left = k; left;) {
+		const size_t part = left < sizeof spaces ? left : sizeof spaces;
+		if (!write(stream, run, part))
+			break;
+		left -= part;
+	}
+}
+
 // Where a call's characters go, and how many it produced. In memory mode the
 // buffer holds n + 1 bytes: at the limit it gets its terminator and stores
 // nothing more, so a limit of 0 leaves room for the terminator alone. A null
@@ -156,27 +194,6 @@ struct sink {
 		return len < n - r ? len : n - r;
 	}
 
-	// A write function may take fewer bytes than offered (a device that
-	// takes one at a time): the rest is offered again until all is written.
-	// One that takes none has failed, and the rest of the run is dropped, as
-	// character by character each would have failed. False then.
-	bool write(const char *p, size_t len)
-	{
-		if (!stream->write_fn)
-			return false;
-		while (len) {
-			size_t done = stream->write_fn((void *)p, stream->current_pos, len, stream->handle);
-			if (done == 0)
-				return false;
-			if (done > len)	// more than offered: count only what was
-				done = len;
-			stream->current_pos += (long)done;
-			p += done;
-			len -= done;
-		}
-		return true;
-	}
-
 	// Short of room: the terminator, and nothing stored from then on.
 	void close_if_short(size_t stored, size_t len)
 	{
@@ -190,7 +207,7 @@ struct sink {
 	{
 		if (to_stream) {
 			if (len)
-				write(p, len);
+				write(stream, p, len);
 		} else if (!over) {
 			const size_t k = room(len);
 			for (size_t i = 0; i < k; i++)
@@ -210,13 +227,22 @@ struct sink {
 	// is scanned, and scans on only for what there is no room for.
 	const char *text(const char *fmt)
 	{
+		if (to_stream) {
+			const char *end = run_end(fmt);
+			// The empty asm hides where end came from. Without it GCC
+			// keeps the previous character's address through the scan,
+			// a move for every character, to reach *end after the write
+			// as that address plus one.
+			asm("" : "+r"(end));
+			write(stream, fmt, (size_t)(end - fmt));
+			r += (size_t)(end - fmt);
+			return end;
+		}
 		const char *p = fmt;
-		if (!to_stream && !over)
+		if (!over)
 			copy_text(output, p, n - r);
 		const char *const end = run_end(p);
-		if (to_stream)
-			write(fmt, (size_t)(end - fmt));
-		else if (end != p && !over) {
+		if (end != p && !over) {
 			*output++ = '\0';	// short of room
 			over = true;
 		}
@@ -224,22 +250,13 @@ struct sink {
 		return end;
 	}
 
-	// k copies of c, a space or a zero. Out of line: padding is rarer than
-	// text, and a copy at every use would cost the images room.
-	__attribute__((noinline)) void fill(char c, size_t k)
+	// k copies of c, a space or a zero. Only the stream's part is out of
+	// line: a call that took the sink's address would keep the sink in
+	// memory, and every count and store with it.
+	void fill(char c, size_t k)
 	{
-		static const char spaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-						' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-		static const char zeros[16] = {'0', '0', '0', '0', '0', '0', '0', '0',
-					       '0', '0', '0', '0', '0', '0', '0', '0'};
 		if (to_stream) {
-			const char *run = c == ' ' ? spaces : zeros;
-			for (size_t left = k; left;) {
-				const size_t part = left < sizeof spaces ? left : sizeof spaces;
-				if (!write(run, part))
-					break;
-				left -= part;
-			}
+			fill_stream(stream, c, k);
 		} else if (!over) {
 			const size_t stored = room(k);
 			for (size_t i = 0; i < stored; i++)
