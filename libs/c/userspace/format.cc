@@ -313,32 +313,36 @@ char *umaxtostr(char *buf, uintmax_t u, int base, const char *digits)
 	return buf;
 }
 
-// Lays out one field: leading spaces, the prefix, zeros up to prec, the text,
-// and for a negative width trailing spaces up to -width characters in all.
-// prec may exceed INT_MAX by one (%#o at the largest precision), so it and
-// the counts here are wider than int.
-void fprintf1(sink &o, const char *s, int len, unsigned int prefix, int width, int prefixlen,
-	      long long prec)
-{
-	const size_t start = o.r;
-	const long long lead = (long long)width - prec - prefixlen;
-	if (lead > 0)
-		o.fill(' ', (size_t)lead);
-	for (; prefix; prefix >>= 8)
-		o.put((char)(prefix & 0xff));
-	if (prec > len)
-		o.fill('0', (size_t)(prec - len));
-	o.put_run(s, (size_t)len);
-	if (width < 0) {
-		const long long trail = (long long)(0u - (unsigned int)width) - (long long)(o.r - start);
-		if (trail > 0)
-			o.fill(' ', (size_t)trail);
-	}
-}
+// The helpers below run once for every conversion, and a call with its
+// saved registers would cost each one about as much as the work it does:
+// they are inlined into format_string's one loop.
+#define STEP __attribute__((always_inline)) inline
+
+// One conversion specification, from its '%' up to its conversion letter,
+// and then what the conversion made of its argument. Fresh at every '%'.
+struct spec {
+	bool alt = false;	// '#'
+	bool ljust = false;	// '-': widths read after it are negated
+	bool point = false;	// a precision was given
+	bool zeropad = false;	// '0'
+	int lflags = 0;		// length level: -2 hh, -1 h, 0, 1 l L z t, 2 ll j
+	unsigned int prefix = 0;	// up to four characters, lowest byte first
+	int prefixlen = 0;
+	int width = 0;		// negative: left-justified
+	long long prec = 1;	// a number's least digits; a text's length
+	const char *digits = xdigits;
+
+	// The argument: a number u in base, or len characters of text.
+	bool number = false;
+	int base = 10;
+	uintmax_t u = 0;
+	const char *text = nullptr;
+	int len = 0;
+};
 
 // A decimal number at *p, advancing p. Wraps instead of overflowing: no
 // caller writes a width anywhere near 2^31.
-int read_decimal(const char *&p)
+STEP int read_decimal(const char *&p)
 {
 	unsigned int v = 0;
 	while (*p >= '0' && *p <= '9')
@@ -346,10 +350,278 @@ int read_decimal(const char *&p)
 	return (int)v;
 }
 
-int negate(int v)
+STEP void set_prefix(spec &s, unsigned int prefix, int len)
 {
-	return (int)(0u - (unsigned int)v);
+	s.prefix = prefix;
+	s.prefixlen = len;
 }
+
+// A width, from the digits or from a '*' argument. A '-' seen before it
+// makes it negative, whatever its own sign, and so left-justifies it.
+STEP void set_width(spec &s, int width)
+{
+	s.width = s.ljust ? (int)(0u - (unsigned int)width) : width;
+}
+
+// The precision after a '.': the digits there (none is 0) or a '*'
+// argument. A negative argument counts as no precision, as in standard C.
+STEP void read_precision(spec &s, const char *&fmt, va_list &ap)
+{
+	s.point = true;
+	if (*fmt != '*') {
+		s.prec = read_decimal(fmt);
+		return;
+	}
+	fmt++;
+	s.prec = va_arg(ap, int);
+	if (s.prec < 0) {
+		s.point = false;
+		s.prec = 1;
+	}
+}
+
+// Reads the flags, width, precision and length of the specification at
+// fmt, in any order and any number of times, and returns the character
+// that ends them, with fmt past it: the conversion letter, or '\0', with
+// fmt left on the terminator, for a format that ends first. One switch
+// over the character picks the step; each flag and length letter is one
+// store, done in place.
+STEP char read_spec(spec &s, const char *&fmt, va_list &ap)
+{
+	for (;;) {
+		const char ch = *fmt;
+		if (ch == '\0')
+			return ch;
+		fmt++;
+		switch (ch) {
+		case '#': s.alt = true; break;
+		case '-': s.ljust = true; break;
+		case '0': s.zeropad = true; break;
+		case ' ':
+		case '+': set_prefix(s, (unsigned char)ch, 1); break;
+		case '*': set_width(s, va_arg(ap, int)); break;
+		case '1': case '2': case '3': case '4': case '5':
+		case '6': case '7': case '8': case '9':
+			fmt--;
+			set_width(s, read_decimal(fmt));
+			break;
+		case '.': read_precision(s, fmt, ap); break;
+		case 'h': s.lflags--; break;
+		case 'l':
+		case 'L': s.lflags++; break;
+		case 'z':
+		case 't': s.lflags = 1; break;
+		case 'j': s.lflags = 2; break;
+		default: return ch;
+		}
+	}
+}
+
+// What is left of a conversion once its argument is taken.
+enum class then {
+	field,	// lay out the number or text in spec
+	done,	// nothing: it printed what it prints, or nothing at all
+	echo,	// unknown letter or length level: shown as written
+};
+
+// The integer conversions and %n know the levels hh to ll.
+STEP bool integer_level(int lflags)
+{
+	return lflags >= -2 && lflags <= 2;
+}
+
+// %d, %i: the magnitude, with the sign as the prefix. The h levels read
+// the promoted int and do not narrow it.
+STEP then take_signed(spec &s, va_list &ap)
+{
+	if (!integer_level(s.lflags))
+		return then::echo;
+	const long long v = s.lflags == 2 ? va_arg(ap, long long) : va_arg(ap, int);
+	if (v < 0) {
+		s.u = 0 - (unsigned long long)v;
+		set_prefix(s, '-', 1);
+	} else {
+		s.u = (unsigned long long)v;
+	}
+	s.number = true;
+	return then::field;
+}
+
+// %u, %o, %x, %X. The h levels read the int sign-extended, not narrowed.
+STEP then take_unsigned(spec &s, char ch, va_list &ap)
+{
+	if (!integer_level(s.lflags))
+		return then::echo;
+	s.base = ch == 'u' ? 10 : ch == 'o' ? 8 : 16;
+	if (ch == 'X')
+		s.digits = Xdigits;
+	if (s.base == 16 && s.alt)
+		set_prefix(s, prefix2('0', ch), 2);
+	if (s.lflags < 0)
+		s.u = (unsigned long long)(long long)va_arg(ap, int);
+	else if (s.lflags < 2)
+		s.u = va_arg(ap, unsigned int);
+	else
+		s.u = va_arg(ap, unsigned long long);
+	s.number = true;
+	return then::field;
+}
+
+// %p: eight hexadecimal digits at least after 0x, or (nil).
+STEP then take_pointer(spec &s, va_list &ap)
+{
+	void *p = va_arg(ap, void *);
+	if (!p) {
+		s.text = "(nil)";
+		s.len = 5;
+		return then::field;
+	}
+	s.u = (uintptr_t)p;
+	s.base = 16;
+	s.prec = 8;
+	set_prefix(s, prefix2('0', 'x'), 2);
+	s.number = true;
+	return then::field;
+}
+
+// %s up to the precision, if one was given. Printing a marker for a null
+// pointer beats dereferencing it.
+STEP then take_string(spec &s, va_list &ap)
+{
+	s.text = va_arg(ap, const char *);
+	if (!s.text)
+		s.text = "(null)";
+	if (s.point)
+		while (s.len < s.prec && s.text[s.len])
+			s.len++;
+	else
+		s.len = (int)strlen(s.text);
+	return then::field;
+}
+
+// %n: the count so far, stored at the width the level names.
+STEP then store_count(const spec &s, size_t count, va_list &ap)
+{
+	if (!integer_level(s.lflags))
+		return then::echo;
+	if (s.lflags == -2)
+		*va_arg(ap, signed char *) = (signed char)count;
+	else if (s.lflags == -1)
+		*va_arg(ap, short *) = (short)count;
+	else if (s.lflags < 2)
+		*va_arg(ap, int *) = (int)count;
+	else
+		*va_arg(ap, long long *) = (long long)count;
+	return then::done;
+}
+
+// Takes the argument of conversion ch into s, or prints it at once. A
+// character goes into the conversion buffer that ends at buf_end: taking
+// the address of anything in s would keep all of it out of registers.
+STEP then convert(spec &s, char ch, sink &o, va_list &ap, char *buf_end)
+{
+	switch (ch) {
+	case '%':
+		o.put('%');
+		return then::done;
+	case 'd':
+	case 'i':
+		return take_signed(s, ap);
+	case 'u':
+	case 'o':
+	case 'x':
+	case 'X':
+		return take_unsigned(s, ch, ap);
+	case 'p':
+		return take_pointer(s, ap);
+	case 'c':
+		// With l the argument is a wide character; none is converted, its
+		// low byte is printed as for a plain %c.
+		buf_end[-1] = (char)va_arg(ap, int);
+		s.text = buf_end - 1;
+		s.len = 1;
+		return then::field;
+	case 's':
+		return take_string(s, ap);
+	case 'n':
+		return store_count(s, o.r, ap);
+	case 'a': case 'A': case 'e': case 'E': case 'f': case 'g': case 'G':
+		if (s.lflags != 0 && s.lflags != 1)
+			return then::echo;
+		// No floating point: the argument is skipped, nothing printed.
+		(void)va_arg(ap, double);
+		return then::done;
+	default:
+		// '\0' too: a format that ends inside a specification shows it as
+		// far as it goes, like a conversion the engine does not know.
+		return then::echo;
+	}
+}
+
+// Lays out one field: leading spaces, the prefix, zeros up to prec, the
+// text, and for a negative width trailing spaces up to -width characters
+// in all. prec may exceed INT_MAX by one (%#o at the largest precision), so
+// it and the counts here are wider than int.
+STEP void fprintf1(sink &o, const spec &s)
+{
+	const size_t start = o.r;
+	const long long lead = (long long)s.width - s.prec - s.prefixlen;
+	if (lead > 0)
+		o.fill(' ', (size_t)lead);
+	for (unsigned int prefix = s.prefix; prefix; prefix >>= 8)
+		o.put((char)(prefix & 0xff));
+	if (s.prec > s.len)
+		o.fill('0', (size_t)(s.prec - s.len));
+	o.put_run(s.text, (size_t)s.len);
+	if (s.width < 0) {
+		const long long trail =
+			(long long)(0u - (unsigned int)s.width) - (long long)(o.r - start);
+		if (trail > 0)
+			o.fill(' ', (size_t)trail);
+	}
+}
+
+// The field of a converted argument: a number's digits, written to end at
+// buf_end, the precision the flags make of it, then the padding around
+// (fprintf1).
+STEP void put_field(sink &o, spec &s, char *buf_end)
+{
+	if (s.number) {
+		s.text = umaxtostr(buf_end, s.u, s.base, s.digits);
+		s.len = (int)(buf_end - s.text);
+		if (s.prec < s.len)
+			s.prec = s.len;
+	} else {
+		s.prec = s.len;
+	}
+	if (s.zeropad && (long long)s.width - s.prefixlen > s.prec)
+		s.prec = s.width - s.prefixlen;
+	else if (s.alt && s.number && s.base == 8 && s.u != 0)
+		s.prec++;
+	fprintf1(o, s);
+}
+
+// One conversion specification at fmt, its '%'; returns what follows it.
+STEP const char *put_conversion(sink &o, const char *fmt, va_list &ap)
+{
+	const char *const start = fmt++;
+	spec s;
+	char buf[24];	// 22 octal digits of a 64-bit value fit
+	const char ch = read_spec(s, fmt, ap);
+	switch (convert(s, ch, o, ap, buf + sizeof buf)) {
+	case then::field:
+		put_field(o, s, buf + sizeof buf);
+		break;
+	case then::echo:
+		o.put_run(start, (size_t)(fmt - start));
+		break;
+	case then::done:
+		break;
+	}
+	return fmt;
+}
+
+#undef STEP
 
 } // namespace
 
@@ -357,201 +629,8 @@ extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, 
 			     const char *fmt, va_list ap)
 {
 	sink o = {output, stream, stream_or_memory, n, 0, !stream_or_memory && !output};
-	char buf[24];	// 22 octal digits of a 64-bit value fit
-	char *const buf_end = buf + sizeof buf;
-
-	while (*fmt) {
-		if (*fmt != '%') {
-			fmt = o.text(fmt);
-			continue;
-		}
-		const char *const spec = fmt++;
-
-		bool alt = false, ljust = false, point = false, zeropad = false;
-		int lflags = 0;
-		unsigned int prefix = 0;
-		int prefixlen = 0;
-		int width = 0;
-		long long prec = 1;
-		const char *digits = xdigits;
-
-		char ch;
-		for (bool modifier = true; modifier;) {
-			ch = *fmt;
-			if (ch == '\0') {
-				// Unfinished at the end of the format: shown as written,
-				// like any conversion the engine does not know.
-				o.put_run(spec, (size_t)(fmt - spec));
-				goto done;
-			}
-			fmt++;
-			switch (ch) {
-			case '#': alt = true; break;
-			case '-': ljust = true; break;
-			case '0': zeropad = true; break;
-			case ' ':
-			case '+':
-				prefix = (unsigned char)ch;
-				prefixlen = 1;
-				break;
-			case '*':
-				width = va_arg(ap, int);
-				if (ljust)
-					width = negate(width);
-				break;
-			case '1': case '2': case '3': case '4': case '5':
-			case '6': case '7': case '8': case '9':
-				fmt--;
-				width = read_decimal(fmt);
-				if (ljust)
-					width = negate(width);
-				break;
-			case '.':
-				point = true;
-				if (*fmt == '*') {
-					fmt++;
-					prec = va_arg(ap, int);
-					// A negative precision counts as none given, as in
-					// standard C.
-					if (prec < 0) {
-						point = false;
-						prec = 1;
-					}
-				} else {
-					prec = read_decimal(fmt);
-				}
-				break;
-			case 'h': lflags--; break;
-			case 'l':
-			case 'L': lflags++; break;
-			case 'z':
-			case 't': lflags = 1; break;
-			case 'j': lflags = 2; break;
-			default: modifier = false; break;
-			}
-		}
-
-		bool number = false;
-		int base = 10;
-		uintmax_t u = 0;
-		const char *text = nullptr;
-		int len = 0;
-		char c;
-
-		switch (ch) {
-		case '%':
-			o.put('%');
-			continue;
-		case 'd':
-		case 'i': {
-			if (lflags < -2 || lflags > 2)
-				goto unrecognised;
-			// The h levels read the promoted int and do not narrow it.
-			long long v = lflags == 2 ? va_arg(ap, long long) : va_arg(ap, int);
-			if (v < 0) {
-				u = 0 - (unsigned long long)v;
-				prefix = '-';
-				prefixlen = 1;
-			} else {
-				u = (unsigned long long)v;
-			}
-			number = true;
-			break;
-		}
-		case 'u':
-		case 'o':
-		case 'x':
-		case 'X':
-			if (lflags < -2 || lflags > 2)
-				goto unrecognised;
-			base = ch == 'u' ? 10 : ch == 'o' ? 8 : 16;
-			if (ch == 'X')
-				digits = Xdigits;
-			if (base == 16 && alt) {
-				prefix = prefix2('0', ch);
-				prefixlen = 2;
-			}
-			if (lflags < 0)
-				u = (unsigned long long)(long long)va_arg(ap, int);
-			else if (lflags < 2)
-				u = va_arg(ap, unsigned int);
-			else
-				u = va_arg(ap, unsigned long long);
-			number = true;
-			break;
-		case 'p': {
-			void *p = va_arg(ap, void *);
-			if (p) {
-				u = (uintptr_t)p;
-				base = 16;
-				prec = 8;
-				prefix = prefix2('0', 'x');
-				prefixlen = 2;
-				number = true;
-			} else {
-				text = "(nil)";
-				len = 5;
-			}
-			break;
-		}
-		case 'c':
-			// With l the argument is a wide character; none is converted,
-			// its low byte is printed as for a plain %c.
-			c = (char)va_arg(ap, int);
-			text = &c;
-			len = 1;
-			break;
-		case 's':
-			text = va_arg(ap, const char *);
-			// Printing a marker beats dereferencing null.
-			if (!text)
-				text = "(null)";
-			if (point)
-				while (len < prec && text[len])
-					len++;
-			else
-				len = (int)strlen(text);
-			break;
-		case 'n':
-			if (lflags < -2 || lflags > 2)
-				goto unrecognised;
-			if (lflags == -2)
-				*va_arg(ap, signed char *) = (signed char)o.r;
-			else if (lflags == -1)
-				*va_arg(ap, short *) = (short)o.r;
-			else if (lflags < 2)
-				*va_arg(ap, int *) = (int)o.r;
-			else
-				*va_arg(ap, long long *) = (long long)o.r;
-			continue;
-		case 'a': case 'A': case 'e': case 'E': case 'f': case 'g': case 'G':
-			if (lflags != 0 && lflags != 1)
-				goto unrecognised;
-			// No floating point: the argument is skipped, nothing printed.
-			(void)va_arg(ap, double);
-			continue;
-		default:
-		unrecognised:
-			o.put_run(spec, (size_t)(fmt - spec));
-			continue;
-		}
-
-		if (number) {
-			text = umaxtostr(buf_end, u, base, digits);
-			len = (int)(buf_end - text);
-			if (prec < len)
-				prec = len;
-		} else {
-			prec = len;
-		}
-		if (zeropad && (long long)width - prefixlen > prec)
-			prec = width - prefixlen;
-		else if (alt && number && base == 8 && u != 0)
-			prec++;
-
-		fprintf1(o, text, len, prefix, width, prefixlen, prec);
-	}
-done:
+	while (*fmt)
+		fmt = *fmt == '%' ? put_conversion(o, fmt, ap) : o.text(fmt);
 	if (!stream_or_memory && !o.over)
 		*o.output = '\0';
 	return (int)o.r;
