@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(classify, PermissionOfADescriptor)
+TEST(classify, permission_of_a_descriptor)
 {
 	struct {
 		pte_t pte;
@@ -23,7 +23,7 @@ TEST(classify, PermissionOfADescriptor)
 		EXPECT_EQ(vm_prot_flags(c.pte), c.flags) << std::hex << c.pte;
 }
 
-TEST(classify, ReasonAndAddressOfAFault)
+TEST(classify, reason_and_address_of_a_fault)
 {
 	struct {
 		u32 fsr;

@@ -45,7 +45,7 @@ std::string exception_line(int tid, const exception_case &c)
 	return line;
 }
 
-TEST_P(exception_test, StopsTheTaskAfterOneLineAndServesTheNext)
+TEST_P(exception_test, stops_the_task_after_one_line_and_serves_the_next)
 {
 	const exception_case &c = GetParam();
 	// Task 1 has written its stack page: an exception must leave it as it is.
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(kinds, exception_test, ::testing::ValuesIn(CASES));
 
 struct exception_from_no_task : pager_test {};
 
-TEST_F(exception_from_no_task, IsReportedAndIgnored)
+TEST_F(exception_from_no_task, is_reported_and_ignored)
 {
 	boot();
 	// The kernel never names the pager or a thread it did not start; were

@@ -113,7 +113,7 @@ struct fault_test : pager_test {
 	}
 };
 
-TEST_F(fault_test, FirstFetchReadsTheImagesFirstPage)
+TEST_F(fault_test, first_fetch_reads_the_images_first_page)
 {
 	size_t from = sim::calls().size();
 	u32 word;
@@ -138,7 +138,7 @@ TEST_F(fault_test, FirstFetchReadsTheImagesFirstPage)
 	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\nINITTASK: Handling fault from 1.\n"));
 }
 
-TEST_F(fault_test, LastImagePageReadsZeroPastTheImage)
+TEST_F(fault_test, last_image_page_reads_zero_past_the_image)
 {
 	ASSERT_EQ(*sim::phys(0x21ee10), AFTER_IMAGE);
 	// A frame fresh from the allocator holds whatever was there before.
@@ -148,7 +148,7 @@ TEST_F(fault_test, LastImagePageReadsZeroPastTheImage)
 		EXPECT_EQ(read_byte(1, va), 0) << std::hex << va;
 }
 
-TEST_F(fault_test, FirstStoreToTheStackTakesTwoFaults)
+TEST_F(fault_test, first_store_to_the_stack_takes_two_faults)
 {
 	ASSERT_TRUE(sim::write(1, 0x1ffff010, 0x5a));
 	EXPECT_EQ(sim::faults_raised(), 2);
@@ -170,7 +170,7 @@ TEST_F(fault_test, FirstStoreToTheStackTakesTwoFaults)
 	EXPECT_EQ(p->virt, 0x1ffff000u);
 }
 
-TEST_F(fault_test, ZeroPageCountsTheTaskPagesShowingIt)
+TEST_F(fault_test, zero_page_counts_the_task_pages_showing_it)
 {
 	// Anonymous pages read in two tasks share one frame of zeros.
 	u32 z = zero_page();	// task 2's utcb page
@@ -188,7 +188,7 @@ TEST_F(fault_test, ZeroPageCountsTheTaskPagesShowingIt)
 		ASSERT_EQ(*sim::phys(z + o), 0) << o;
 }
 
-TEST_F(fault_test, FetchFromAnonymousRegionIsServedAsRead)
+TEST_F(fault_test, fetch_from_anonymous_region_is_served_as_read)
 {
 	u32 z = zero_page();
 	u32 word = 1;
@@ -197,7 +197,7 @@ TEST_F(fault_test, FetchFromAnonymousRegionIsServedAsRead)
 	EXPECT_EQ(sim::pte(1, 0x1ffff000), z | 0xaa2);
 }
 
-TEST_F(fault_test, StoreIntoImagePageWritesTheSharedFrame)
+TEST_F(fault_test, store_into_image_page_writes_the_shared_frame)
 {
 	EXPECT_EQ(read_byte(1, 0x10001004), image_byte(1, 0x1004));
 	u32 f = frame(sim::pte(1, 0x10001004));
@@ -221,7 +221,7 @@ TEST_F(fault_test, StoreIntoImagePageWritesTheSharedFrame)
 	EXPECT_EQ(list_length(&image_file(1)->page_cache_list), 2);
 }
 
-TEST_F(fault_test, PrivateRegionCopiesOnWrite)
+TEST_F(fault_test, private_region_copies_on_write)
 {
 	tcb *t = find_task(1);
 	vm_area *vma = map_private(t);
@@ -279,7 +279,7 @@ TEST_F(fault_test, PrivateRegionCopiesOnWrite)
 	EXPECT_EQ(list_length(&t->vm_area_list), 4);
 }
 
-TEST_F(fault_test, PrivateWriteToAPageNotMappedCopiesAtOnce)
+TEST_F(fault_test, private_write_to_a_page_not_mapped_copies_at_once)
 {
 	tcb *t = find_task(1);
 	vm_area *vma = map_private(t);
@@ -305,7 +305,7 @@ TEST_F(fault_test, PrivateWriteToAPageNotMappedCopiesAtOnce)
 	EXPECT_EQ(s->pfn_end, P + 4);
 }
 
-TEST_F(fault_test, FaultOutsideEveryRegionStopsOnlyThatTask)
+TEST_F(fault_test, fault_outside_every_region_stops_only_that_task)
 {
 	u8 v;
 	EXPECT_FALSE(sim::read(1, 0x30000000, &v));
@@ -334,7 +334,7 @@ TEST_F(fault_test, FaultOutsideEveryRegionStopsOnlyThatTask)
 	EXPECT_EQ(sim::calls().size(), calls + 1);	// the receive alone
 }
 
-TEST_F(fault_test, WriteToARegionWithoutWriteIsIllegal)
+TEST_F(fault_test, write_to_a_region_without_write_is_illegal)
 {
 	ASSERT_EQ(do_mmap(nullptr, 0, find_task(1), 0x40000000, VM_READ | VMA_ANON, 1), 0);
 	mark();
@@ -353,7 +353,7 @@ TEST_F(fault_test, WriteToARegionWithoutWriteIsIllegal)
 	EXPECT_EQ(record_of(frame(seen))->count, 0);
 }
 
-TEST_F(fault_test, RegionsWithNoAccessOrExecReasonsAreRefused)
+TEST_F(fault_test, regions_with_no_access_or_exec_reasons_are_refused)
 {
 	tcb *t = find_task(1);
 	ASSERT_EQ(do_mmap(nullptr, 0, t, 0x40000000, VM_NONE | VMA_ANON, 1), 0);
@@ -375,7 +375,7 @@ TEST_F(fault_test, RegionsWithNoAccessOrExecReasonsAreRefused)
 	EXPECT_TRUE(sim::thread(2)->stopped);
 }
 
-TEST_F(fault_test, SyncAndUnknownTagsAreOnlyReported)
+TEST_F(fault_test, sync_and_unknown_tags_are_only_reported)
 {
 	sim::post(1, IPC_TAG_SYNC, nullptr);
 	handle_faults();
@@ -391,7 +391,7 @@ TEST_F(fault_test, SyncAndUnknownTagsAreOnlyReported)
 		EXPECT_EQ(c.args, (std::vector<u32>{(u32)TID_NONE, (u32)TID_ANY, 0}));
 }
 
-TEST_F(fault_test, FaultWordsAreTakenInRegisterOrder)
+TEST_F(fault_test, fault_words_are_taken_in_register_order)
 {
 	// A data fault: the address is far, not faulty_pc.
 	post_fault(2, 0x10000000, 0x7, 0x10001234, 0);
@@ -411,7 +411,7 @@ TEST_F(fault_test, FaultWordsAreTakenInRegisterOrder)
 // a fault for ever: the pte already allows the access, or names a frame
 // the service would replace. Each stops its task with one line and
 // changes nothing, and the pager goes on serving the other task.
-TEST_F(fault_test, FaultsNoMappingCanMendStopOnlyThatTask)
+TEST_F(fault_test, faults_no_mapping_can_mend_stop_only_that_task)
 {
 	constexpr u32 CURRENT = ~0u;	// the pte the kernel would find now
 	constexpr u32 FETCH = FSR_PREFETCH | 0x2, ALIGNMENT = 0x1;
@@ -473,7 +473,7 @@ TEST_F(fault_test, FaultsNoMappingCanMendStopOnlyThatTask)
 // A descriptor whose access fields grant the task nothing (mixed fields,
 // or user no-access) maps nothing for it: a data fault on it is a first
 // read, served as on an empty entry, whatever frame the entry names.
-TEST_F(fault_test, EntryGrantingNoAccessIsServedAsAFirstRead)
+TEST_F(fault_test, entry_granting_no_access_is_served_as_a_first_read)
 {
 	struct {
 		const char *name;
@@ -511,7 +511,7 @@ TEST_F(fault_test, EntryGrantingNoAccessIsServedAsAFirstRead)
 	}
 }
 
-TEST_F(fault_test, FaultNamingNoTaskIsDropped)
+TEST_F(fault_test, fault_naming_no_task_is_dropped)
 {
 	// Thread 0 is the pager; -1 is what a task record holds before the
 	// kernel made its thread.
@@ -532,7 +532,7 @@ TEST_F(fault_test, FaultNamingNoTaskIsDropped)
 
 // A kernel that will not make the task's mapping: the task faults again on
 // the same page for the same reason each time it retries.
-TEST_F(fault_test, SameFaultServedThreeTimesInARowStopsTheTask)
+TEST_F(fault_test, same_fault_served_three_times_in_a_row_stops_the_task)
 {
 	size_t maps = sim::calls_named("map").size();
 	stop_seen stop;
@@ -553,7 +553,7 @@ TEST_F(fault_test, SameFaultServedThreeTimesInARowStopsTheTask)
 	EXPECT_EQ(since_boot(), served(2));
 }
 
-TEST_F(fault_test, RepeatsOfAnotherReasonOrAfterAnotherTaskAreServed)
+TEST_F(fault_test, repeats_of_another_reason_or_after_another_task_are_served)
 {
 	// Two reads the kernel would not map and the one it did: the store
 	// after them is another fault, not the fourth of the same.
@@ -572,7 +572,7 @@ TEST_F(fault_test, RepeatsOfAnotherReasonOrAfterAnotherTaskAreServed)
 	EXPECT_FALSE(sim::thread(1)->stopped);
 }
 
-TEST_F(fault_test, BrokenInvariantsEndInBug)
+TEST_F(fault_test, broken_invariants_end_in_bug)
 {
 	tcb *t = find_task(1);
 	const std::string file_page = bug_in("src/fault.cc", "do_file_page");
@@ -616,7 +616,7 @@ TEST_F(fault_test, BrokenInvariantsEndInBug)
 
 struct out_of_memory_test : pager_test {};
 
-TEST_F(out_of_memory_test, FaultWithoutAFrameStopsOnlyThatTask)
+TEST_F(out_of_memory_test, fault_without_a_frame_stops_only_that_task)
 {
 	// The last frame goes to no task, so no task is over its share and
 	// none is stopped for another.
@@ -661,7 +661,7 @@ TEST_F(out_of_memory_test, FaultWithoutAFrameStopsOnlyThatTask)
 	EXPECT_EQ(free_page_count(), 0);
 }
 
-TEST_F(out_of_memory_test, CopyWithoutAShadowRecordKeepsNothing)
+TEST_F(out_of_memory_test, copy_without_a_shadow_record_keeps_nothing)
 {
 	boot(FAULT_IMAGES, frames_leaving(2));
 	tcb *t = find_task(1);

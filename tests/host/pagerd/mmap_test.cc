@@ -40,7 +40,7 @@ struct mmap_test : ::testing::Test {
 const u32 SHARED = VM_READ | VM_WRITE | VM_EXEC;
 const u32 ANON = VM_READ | VM_WRITE | VMA_ANON;
 
-TEST_F(mmap_test, RangeMustLieInsideTheObject)
+TEST_F(mmap_test, range_must_lie_inside_the_object)
 {
 	file.length = 5000;	// 2 pages
 	struct {
@@ -67,7 +67,7 @@ TEST_F(mmap_test, RangeMustLieInsideTheObject)
 	}
 }
 
-TEST_F(mmap_test, OverlapsAreRefused)
+TEST_F(mmap_test, overlaps_are_refused)
 {
 	ASSERT_EQ(do_mmap(&file, 3, &task, 16 << 12, SHARED, 3), 0);	// [16, 19)
 	struct {
@@ -93,7 +93,7 @@ TEST_F(mmap_test, OverlapsAreRefused)
 	EXPECT_EQ(regions().size(), 3u);
 }
 
-TEST_F(mmap_test, NeighboursOfTheSameObjectGrow)
+TEST_F(mmap_test, neighbours_of_the_same_object_grow)
 {
 	ASSERT_EQ(do_mmap(&file, 3, &task, 16 << 12, SHARED, 3), 0);	// [16, 19) from page 3
 	// Downwards: 2 pages ending at 16, from object page 1.
@@ -107,7 +107,7 @@ TEST_F(mmap_test, NeighboursOfTheSameObjectGrow)
 				       "do_mmap: Mapping 0x13000 - 0x15000\n"));
 }
 
-TEST_F(mmap_test, NeighboursThatWouldServeOtherBytesStayApart)
+TEST_F(mmap_test, neighbours_that_would_serve_other_bytes_stay_apart)
 {
 	struct {
 		const char *name;
@@ -131,7 +131,7 @@ TEST_F(mmap_test, NeighboursThatWouldServeOtherBytesStayApart)
 	}
 }
 
-TEST_F(mmap_test, AnonymousRangesTakeSwapPagesInOrderAndNeverMerge)
+TEST_F(mmap_test, anonymous_ranges_take_swap_pages_in_order_and_never_merge)
 {
 	EXPECT_EQ(do_mmap(nullptr, 99, &task, 0x1fffe000, ANON, 1), 0);
 	EXPECT_EQ(do_mmap(nullptr, 0, &task, 0x1ffff000, ANON, 1), 0);
@@ -151,7 +151,7 @@ TEST_F(mmap_test, AnonymousRangesTakeSwapPagesInOrderAndNeverMerge)
 		       "find_unmapped_area: VMAs overlap.\n"));
 }
 
-TEST_F(mmap_test, NoRegionRecordIsOutOfMemory)
+TEST_F(mmap_test, no_region_record_is_out_of_memory)
 {
 	fill_heap();
 	exhaust_pages();
@@ -159,7 +159,7 @@ TEST_F(mmap_test, NoRegionRecordIsOutOfMemory)
 	EXPECT_TRUE(list_empty(&task.vm_area_list));
 }
 
-TEST_F(mmap_test, BrokenSwapRequestsEndInBug)
+TEST_F(mmap_test, broken_swap_requests_end_in_bug)
 {
 	const std::string bug = bug_in("src/mmap.cc", "setup_vma_swap_file");
 	EXPECT_DEATH(do_mmap(nullptr, 0, &task, 0x1ffff000, SHARED, 1), bug);

@@ -71,7 +71,7 @@ std::vector<std::pair<std::string, std::vector<u32>>> kernel_calls()
 	return out;
 }
 
-TEST_F(pager_test, BoardStartUpTranscriptThenTheLoop)
+TEST_F(pager_test, board_start_up_transcript_then_the_loop)
 {
 	board();
 	ASSERT_EQ(initialise(), 0);
@@ -88,14 +88,14 @@ TEST_F(pager_test, BoardStartUpTranscriptThenTheLoop)
 	EXPECT_EQ(console_lines(), want);
 }
 
-TEST_F(pager_test, MainRunsStartUpThenWaitsForMessages)
+TEST_F(pager_test, main_runs_start_up_then_waits_for_messages)
 {
 	board();
 	EXPECT_DEATH(pagerd_main(), re("Starting task with id 2\n\rINITTASK: Initiating ipc.\n\r") +
 					    "twin: thread 0 waits for a message");
 }
 
-TEST_F(pager_test, KernelCallsInOrder)
+TEST_F(pager_test, kernel_calls_in_order)
 {
 	board();
 	ASSERT_EQ(initialise(), 0);
@@ -144,7 +144,7 @@ TEST_F(pager_test, KernelCallsInOrder)
 	}
 }
 
-TEST_F(pager_test, PageArraySitsAboveTheUsedFramesAndMarksThem)
+TEST_F(pager_test, page_array_sits_above_the_used_frames_and_marks_them)
 {
 	board();
 	ASSERT_EQ(initialise(), 0);
@@ -167,7 +167,7 @@ TEST_F(pager_test, PageArraySitsAboveTheUsedFramesAndMarksThem)
 		EXPECT_EQ(page_array[f].list.next, &page_array[f].list) << f;
 }
 
-TEST_F(pager_test, PageArrayTakesTheLastPageItPartlyFills)
+TEST_F(pager_test, page_array_takes_the_last_page_it_partly_fills)
 {
 	// 28-byte records: 1024 of them fill 7 pages exactly.
 	struct {
@@ -181,7 +181,7 @@ TEST_F(pager_test, PageArrayTakesTheLastPageItPartlyFills)
 	}
 }
 
-TEST_F(pager_test, PageMapListsEachRunOfUsedFrames)
+TEST_F(pager_test, page_map_lists_each_run_of_used_frames)
 {
 	page_bitmap m = page_map(100, BOARD_FRAMES);
 	for (u32 f = 512; f < 528; f++)
@@ -197,7 +197,7 @@ TEST_F(pager_test, PageMapListsEachRunOfUsedFrames)
 				       "Total of 117 pages. 468 Kbytes.\n"));
 }
 
-TEST_F(pager_test, TasksAreRecordedInImageOrder)
+TEST_F(pager_test, tasks_are_recorded_in_image_order)
 {
 	// 11521 bytes take 3 pages, 8192 bytes exactly 2.
 	std::vector<image> images = {{0x208000, 0x213260}, {0x218000, 0x218000 + 11521},
@@ -242,7 +242,7 @@ TEST_F(pager_test, TasksAreRecordedInImageOrder)
 	EXPECT_EQ(::initdata.memfile[0].length, 0u);
 }
 
-TEST_F(pager_test, PagerImageAloneStartsNoTaskAndStillLoops)
+TEST_F(pager_test, pager_image_alone_starts_no_task_and_still_loops)
 {
 	board({BOARD_IMAGES[0]});
 	ASSERT_EQ(initialise(), 0);
@@ -256,7 +256,7 @@ TEST_F(pager_test, PagerImageAloneStartsNoTaskAndStillLoops)
 		  std::string::npos);
 }
 
-TEST_F(pager_test, DescriptorOfExactly128BytesIsTaken)
+TEST_F(pager_test, descriptor_of_exactly_128_bytes_is_taken)
 {
 	std::vector<image> five = BOARD_IMAGES;
 	five.push_back({0x224000, 0x225000});
@@ -274,7 +274,7 @@ struct fatal_case {
 	int result;
 };
 
-TEST_F(pager_test, StartUpRefusesBadBootData)
+TEST_F(pager_test, start_up_refuses_bad_boot_data)
 {
 	auto with_images = [](std::vector<image> images) {
 		return [images] {
@@ -354,7 +354,7 @@ TEST_F(pager_test, StartUpRefusesBadBootData)
 // kernel copies as many bytes as the size says, and a negative size passes
 // the test against the buffer's 128. The twin's descriptor here is longer
 // than the buffer, so a read would run over what lies behind it.
-TEST_F(pager_test, SizeBelowTheHeadIsRefusedBeforeTheRead)
+TEST_F(pager_test, size_below_the_head_is_refused_before_the_read)
 {
 	for (int size : {7, 4, 0, -1, INT32_MIN + 5, INT32_MIN}) {
 		sim::reset();
@@ -374,7 +374,7 @@ TEST_F(pager_test, SizeBelowTheHeadIsRefusedBeforeTheRead)
 	}
 }
 
-TEST_F(pager_test, FailedPageMapReadShowsNothingElse)
+TEST_F(pager_test, failed_page_map_read_shows_nothing_else)
 {
 	board();
 	sim::fail_kread(KDATA_PAGE_MAP, -1);
@@ -387,7 +387,7 @@ TEST_F(pager_test, FailedPageMapReadShowsNothingElse)
 
 // Memory too small for start-up's own pages, whatever runs out first: one
 // line, the FATAL line, no grant of frame 0, no task.
-TEST_F(pager_test, StartUpEndsWhenMemoryRunsOut)
+TEST_F(pager_test, start_up_ends_when_memory_runs_out)
 {
 	const char *physmem = "INITTASK: Initialised physmem.\n";
 	const char *allocator = "INITTASK: No memory for the page allocator's records.\n";
@@ -432,7 +432,7 @@ TEST_F(pager_test, StartUpEndsWhenMemoryRunsOut)
 	EXPECT_EQ(alloc_page(1), nullptr);
 }
 
-TEST_F(pager_test, StartUpEndsWhenTheHeapRunsOut)
+TEST_F(pager_test, start_up_ends_when_the_heap_runs_out)
 {
 	struct {
 		bool files_first;
@@ -460,7 +460,7 @@ TEST_F(pager_test, StartUpEndsWhenTheHeapRunsOut)
 // Maps the kernel never makes: a bank that does not begin at frame 0, and no
 // frame in use, not even the kernel's frame 0. Memory too small is not here:
 // that ends on the FATAL line (above).
-TEST_F(pager_test, BrokenPageMapsEndInBug)
+TEST_F(pager_test, broken_page_maps_end_in_bug)
 {
 	const std::string bug = bug_in("src/memory.cc", "init_physmem");
 	sim::reset();
@@ -479,7 +479,7 @@ TEST_F(pager_test, BrokenPageMapsEndInBug)
 	EXPECT_DEATH(initialise(), bug) << "no frame used";
 }
 
-TEST_F(pager_test, TaskStartFailuresEndInBug)
+TEST_F(pager_test, task_start_failures_end_in_bug)
 {
 	const std::string bug = bug_in("src/task.cc", "start_init_tasks");
 	struct {
@@ -499,7 +499,7 @@ TEST_F(pager_test, TaskStartFailuresEndInBug)
 	}
 }
 
-TEST_F(pager_test, RegionRefusedAtStartEndsInBug)
+TEST_F(pager_test, region_refused_at_start_ends_in_bug)
 {
 	// A utcb on top of the image: the message-page mapping overlaps.
 	board();
@@ -509,7 +509,7 @@ TEST_F(pager_test, RegionRefusedAtStartEndsInBug)
 					   bug_in("src/task.cc", "start_init_tasks"));
 }
 
-TEST_F(pager_test, NoRegionRecordAtStartEndsInBug)
+TEST_F(pager_test, no_region_record_at_start_ends_in_bug)
 {
 	board();
 	ASSERT_EQ(request_initdata(&::initdata), 0);

@@ -39,7 +39,7 @@ struct stop_test : pager_test {
 
 // The stop that the old pager never made good: a task that took every frame
 // is stopped, and the next task gets at least as many.
-TEST_F(stop_test, AHogsFramesServeTheNextTask)
+TEST_F(stop_test, a_hogs_frames_serve_the_next_task)
 {
 	boot_big(600);
 	u32 taken = store_until_refused(1);
@@ -61,7 +61,7 @@ TEST_F(stop_test, AHogsFramesServeTheNextTask)
 // Frames that only look shared: two tasks map the same image, each gets
 // frames of its own, and the stop of one leaves the other's alone. The zero
 // page loses only the stopped task's references.
-TEST_F(stop_test, AnotherTasksFramesOfTheSameImageStay)
+TEST_F(stop_test, another_tasks_frames_of_the_same_image_stay)
 {
 	boot_big(600);
 	tcb *t2 = find_task(2);
@@ -112,7 +112,7 @@ TEST_F(stop_test, AnotherTasksFramesOfTheSameImageStay)
 
 // A stop the kernel refuses leaves the task's space standing: its frames
 // must stay its own, or another task would get them while it still maps them.
-TEST_F(stop_test, AStopTheKernelRefusesKeepsEverything)
+TEST_F(stop_test, a_stop_the_kernel_refuses_keeps_everything)
 {
 	boot_big(600);
 	ASSERT_TRUE(sim::write(1, 0x10000000, 1));
@@ -145,7 +145,7 @@ struct exhaustion_case {
 	bool hog_stopped;
 };
 
-TEST_F(stop_test, AtExhaustionOnlyAHogOverItsShareIsStoppedForAnother)
+TEST_F(stop_test, at_exhaustion_only_a_hog_over_its_share_is_stopped_for_another)
 {
 	const exhaustion_case cases[] = {
 		{30, 0, true},	 // the classic hog: task 2 is served

@@ -410,7 +410,7 @@ struct generator {
 	}
 };
 
-TEST(pagerd_random, BootDataEndsCleanlyFatalOrInBug)
+TEST(pagerd_random, boot_data_ends_cleanly_fatal_or_in_bug)
 {
 	long per_seed = pagerd_random::boot_cases_per_seed();
 	std::vector<u32> seeds = pagerd_random::seeds(1, 24);

@@ -1148,12 +1148,12 @@ void run_seeds(bool exhaust, u32 first_seed, int count, const char *name)
 	}
 }
 
-TEST(pagerd_random, FaultsServedAsTheModelSays)
+TEST(pagerd_random, faults_served_as_the_model_says)
 {
 	run_seeds(false, 1, 16, "faults");
 }
 
-TEST(pagerd_random, FaultsThatRunOutOfFramesKeepNothing)
+TEST(pagerd_random, faults_that_run_out_of_frames_keep_nothing)
 {
 	run_seeds(true, 1001, 8, "faults with few frames");
 }
