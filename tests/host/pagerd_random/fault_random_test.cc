@@ -15,7 +15,7 @@
 //
 // Longer runs: Q7_FUZZ_COUNT=N sets the faults per seed, Q7_FUZZ_SEED=N runs
 // one seed; a failure names its seed, e.g.
-//   Q7_FUZZ_SEED=7 Q7_FUZZ_COUNT=200000 ./pagerd_random_test --gtest_filter='*Faults*'
+//   Q7_FUZZ_SEED=7 Q7_FUZZ_COUNT=200000 ./pagerd_random_test --gtest_filter='*faults*'
 #include "libmem/validate.h"
 #include "pagerd/fixture.h"
 #include "runs.h"
