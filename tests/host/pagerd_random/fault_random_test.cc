@@ -163,7 +163,7 @@ struct world {
 	static u32 frames_for(u32 used, u32 spare)
 	{
 		for (u32 total = used + 1; total < PAGE_MAP_FRAMES; total++) {
-			if (total >= used + pages_of(total * sizeof(page)) + START_UP_PAGES + spare)
+			if (total >= used + pages_of(total * sizeof(page)) + range_leaving(spare))
 				return total;
 		}
 		return PAGE_MAP_FRAMES;
