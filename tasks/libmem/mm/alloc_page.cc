@@ -55,15 +55,6 @@ void index_start(page_index *x, page_area *area)
 		frame_bits_set(&x->free_start, i);
 }
 
-void unindex_start(page_index *x, page_area *area)
-{
-	u32 i = slot(x, area->pfn);
-	if (area->used)
-		clear_frame_bit(x->used_start, i);
-	else
-		frame_bits_clear(&x->free_start, i);
-}
-
 // A record cache's slots stop 32 bytes short of its page's end (slot 0 at
 // +56, 167 slots of 24 bytes); the allocator keeps in the page's last word
 // the number of the cache's records that describe areas in use.
@@ -234,7 +225,7 @@ void move_record(page_allocator *p, page_area *from, mem_cache *to)
 	area->numpages = from->numpages;
 	p->index.area_at[slot(&p->index, area->pfn)] = area;
 	mem_cache *old = from->cache;
-	mem_cache_free(old, from);
+	mem_cache_free_sized<sizeof(page_area)>(old, from);
 	note_freed(p, old);
 }
 
@@ -375,10 +366,10 @@ page_area *get_free_page_area(int quantity, page_allocator *p, list_head *cache_
 			return block;
 		}
 		if (area.numpages == want) {
-			unindex_start(x, &area);
+			frame_bits_clear(&x->free_start, (u32)i);
+			set_frame_bit(x->used_start, (u32)i);
 			area.used = 1;
 			count_in_use(p, &area);
-			index_start(x, &area);
 			p->free_pages -= want;
 			return &area;
 		}
@@ -480,26 +471,26 @@ int find_and_free_page_area(void *addr, page_allocator *p)
 	if (test_frame_bit(x->records, i))
 		BUG();
 
-	unindex_start(x, area);
+	clear_frame_bit(x->used_start, i);
 	area->used = 0;
-	index_start(x, area);
 	p->free_pages += area->numpages;
 	mem_cache *home = area->cache;
-	areas_in_use(home)--;
+	bool emptied = !--areas_in_use(home) && !is_startup_cache(p, home);
+	// Its free start is noted only if it stays an area of its own.
 	if (area->list.prev != head && !area_of(area->list.prev)->used)
 		area = merge_free_areas(area_of(area->list.prev), area);
+	else
+		frame_bits_set(&x->free_start, i);
 	if (area->list.next != head && !area_of(area->list.next)->used)
 		merge_free_areas(area, area_of(area->list.next));
 
 	// The merges may have given back the record's cache already; one that
 	// stays with no area in use left is emptied now, when no operation holds
 	// a record any more. A pinned cache is tried again each time.
-	if (!is_startup_cache(p, home) && test_frame_bit(x->records, slot(x, frame_of(home))) &&
-	    !areas_in_use(home))
+	if (emptied && test_frame_bit(x->records, slot(x, frame_of(home))))
 		unpin(p, home);
-	int pinned = frame_bits_next(&x->pinned, 0);
-	if (pinned >= 0)
-		unpin(p, cache_in(x, (u32)pinned));
+	if (frame_bits_any(&x->pinned))
+		unpin(p, cache_in(x, (u32)frame_bits_next(&x->pinned, 0)));
 	return 0;
 }
 
@@ -515,9 +506,12 @@ page_area *merge_free_areas(page_area *before, page_area *after)
 
 	before->numpages += after->numpages;
 	list_del(&after->list);
-	unindex_start(&p->index, after);
+	// An area being freed is merged before its free start is noted.
+	u32 i = slot(&p->index, after->pfn);
+	if (test_frame_bit(p->index.free_start.level[0], i))
+		frame_bits_clear(&p->index.free_start, i);
 	mem_cache *cache = after->cache;
-	mem_cache_free(cache, after);
+	mem_cache_free_sized<sizeof(page_area)>(cache, after);
 	if (!mem_cache_is_empty(cache)) {
 		note_freed(p, cache);
 		return before;
