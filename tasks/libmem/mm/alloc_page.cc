@@ -44,25 +44,41 @@ inline mem_cache *cache_in(const page_index *x, u32 i)
 	return (mem_cache *)phys_to_virt((void *)((unsigned long)(x->base + i) << PAGE_SHIFT));
 }
 
+// Notes that a free area starts at index i.
+inline void note_free_start(page_index *x, u32 i)
+{
+	frame_bits_set(&x->free_start, i);
+	if (x->lowest_free < 0 || i < (u32)x->lowest_free)
+		x->lowest_free = (int)i;
+}
+
+// Notes that no free area starts at index i any more.
+inline void clear_free_start(page_index *x, u32 i)
+{
+	frame_bits_clear(&x->free_start, i);
+	if ((int)i == x->lowest_free)
+		x->lowest_free = frame_bits_next(&x->free_start, i);
+}
+
 // Notes where `area`, listed, starts, and whether it is free.
 void index_start(page_index *x, page_area *area)
 {
 	u32 i = slot(x, area->pfn);
+	u32 page = (u32)((u8 *)&x->area_at[i] - x->pages) / PAGE_SIZE;
+	if (!test_frame_bit(x->mapped, page)) {
+		q7_map_helper(virt_to_phys(x->pages + page * PAGE_SIZE), 1);
+		set_frame_bit(x->mapped, page);
+	}
 	x->area_at[i] = area;
 	if (area->used)
 		set_frame_bit(x->used_start, i);
 	else
-		frame_bits_set(&x->free_start, i);
+		note_free_start(x, i);
 }
-
-// A record cache's slots stop 32 bytes short of its page's end (slot 0 at
-// +56, 167 slots of 24 bytes); the allocator keeps in the page's last word
-// the number of the cache's records that describe areas in use.
-static_assert(sizeof(mem_cache) + 6 * sizeof(u32) + 167 * sizeof(page_area) <= PAGE_SIZE - sizeof(u32));
 
 inline u32 &areas_in_use(mem_cache *cache)
 {
-	return ((u32 *)cache)[PAGE_SIZE / sizeof(u32) - 1];
+	return tail_of(cache)->areas_in_use;
 }
 
 inline bool is_startup_cache(page_allocator *p, mem_cache *cache)
@@ -70,9 +86,33 @@ inline bool is_startup_cache(page_allocator *p, mem_cache *cache)
 	return slot(&p->index, frame_of(cache)) < 2;
 }
 
-inline bool is_data_cache(page_allocator *p, mem_cache *cache)
+inline bool is_data_cache(mem_cache *cache)
 {
-	return test_frame_bit(p->index.data_cache, slot(&p->index, frame_of(cache)));
+	return tail_of(cache)->flags & RECORD_DATA_CACHE;
+}
+
+void pin(page_allocator *p, mem_cache *cache)
+{
+	record_tail *t = tail_of(cache);
+	if (t->flags & RECORD_PINNED)
+		return;
+	t->flags |= RECORD_PINNED;
+	t->next_pinned = p->pinned;
+	p->pinned = cache;
+}
+
+// Takes a cache off the pinned list; that list is short (a cache is pinned
+// only while every other cache is full), so the walk is too.
+void unpin_mark(page_allocator *p, mem_cache *cache)
+{
+	record_tail *t = tail_of(cache);
+	if (!(t->flags & RECORD_PINNED))
+		return;
+	t->flags &= ~RECORD_PINNED;
+	mem_cache **link = &p->pinned;
+	while (*link != cache)
+		link = &tail_of(*link)->next_pinned;
+	*link = t->next_pinned;
 }
 
 // The area whose record `area` is has come into use: a pinned cache that
@@ -80,7 +120,7 @@ inline bool is_data_cache(page_allocator *p, mem_cache *cache)
 inline void count_in_use(page_allocator *p, page_area *area)
 {
 	if (!areas_in_use(area->cache)++)
-		frame_bits_clear(&p->index.pinned, slot(&p->index, frame_of(area->cache)));
+		unpin_mark(p, area->cache);
 }
 
 // Makes a mapped page a cache of page_area records and marks it as one.
@@ -88,7 +128,7 @@ mem_cache *new_record_cache(page_allocator *p, void *page)
 {
 	set_frame_bit(p->index.records, slot(&p->index, frame_of(page)));
 	mem_cache *cache = mem_cache_init(page, PAGE_SIZE, sizeof(page_area), 0);
-	areas_in_use(cache) = 0;
+	*tail_of(cache) = {};
 	return cache;
 }
 
@@ -112,21 +152,23 @@ page_area *free_area_holding(page_allocator *p, u32 pfn)
 }
 
 // The tables of the index, in the order they lie in its pages.
+// The bitmaps, then the area table: offsets in bytes.
 struct index_layout {
-	u32 area_at, used_start, records, data_cache, free_start, pinned, total;	// bytes
+	u32 used_start, records, free_start, mapped, area_at, total;
 };
 
 index_layout index_layout_of(u32 frames)
 {
 	index_layout l;
 	u32 map = 4 * bitmap_words(frames), levels = 4 * frame_bits_words(frames);
-	l.area_at = 0;
-	l.used_start = l.area_at + frames * (u32)sizeof(page_area *);
+	u32 table = frames * (u32)sizeof(page_area *);
+	l.used_start = 0;
 	l.records = l.used_start + map;
-	l.data_cache = l.records + map;
-	l.free_start = l.data_cache + map;
-	l.pinned = l.free_start + levels;
-	l.total = l.pinned + levels;
+	l.free_start = l.records + map;
+	l.mapped = l.free_start + levels;
+	// A bit for each page of the whole index, this map included.
+	l.area_at = l.mapped + 4 * bitmap_words((l.mapped + table) / PAGE_SIZE + 2);
+	l.total = l.area_at + table;
 	return l;
 }
 
@@ -137,20 +179,24 @@ void new_index(page_allocator *p, mem_cache *dcache, unsigned long *start, u32 b
 {
 	index_layout l = index_layout_of(frames);
 	u32 pages = page_index_pages(frames);
-	u8 *at = (u8 *)q7_map_helper((void *)*start, pages);
+	u32 bitmap_pages = (l.area_at + PAGE_SIZE - 1) / PAGE_SIZE;
+	u8 *at = (u8 *)q7_map_helper((void *)*start, bitmap_pages);
 	page_index *x = &p->index;
 
 	// The area table is read only where a start bit is set, so it needs no
 	// clearing; the bitmaps do.
-	memset(at + l.used_start, 0, l.total - l.used_start);
+	memset(at, 0, l.area_at);
 	x->base = base;
 	x->frames = frames;
+	x->lowest_free = -1;
+	x->pages = at;
 	x->area_at = (page_area **)(at + l.area_at);
+	x->mapped = (u32 *)(at + l.mapped);
+	for (u32 i = 0; i < bitmap_pages; i++)
+		set_frame_bit(x->mapped, i);
 	x->used_start = (u32 *)(at + l.used_start);
 	x->records = (u32 *)(at + l.records);
-	x->data_cache = (u32 *)(at + l.data_cache);
 	frame_bits_init(&x->free_start, frames, (u32 *)(at + l.free_start));
-	frame_bits_init(&x->pinned, frames, (u32 *)(at + l.pinned));
 
 	page_area *area = take_record(dcache);
 	area->pfn = *start >> PAGE_SHIFT;
@@ -159,8 +205,7 @@ void new_index(page_allocator *p, mem_cache *dcache, unsigned long *start, u32 b
 	areas_in_use(dcache)++;
 	list_add_tail(&area->list, &p->page_area_list);
 	index_start(x, area);
-	for (u32 i = 0; i < pages; i++)
-		set_frame_bit(x->records, slot(x, area->pfn + i));
+	set_frame_bit(x->records, slot(x, area->pfn));
 	*start += pages * PAGE_SIZE;
 }
 
@@ -168,7 +213,7 @@ void new_index(page_allocator *p, mem_cache *dcache, unsigned long *start, u32 b
 // behind the others, so the first cache on dcache_list always tells.
 void note_taken(page_allocator *p, mem_cache *cache)
 {
-	if (mem_cache_total_empty(cache) || !is_data_cache(p, cache))
+	if (mem_cache_total_empty(cache) || !is_data_cache(cache))
 		return;
 	list_del(&cache->list);
 	list_add_tail(&cache->list, &p->dcache_list);
@@ -178,7 +223,7 @@ void note_taken(page_allocator *p, mem_cache *cache)
 // again goes back to the head.
 void note_freed(page_allocator *p, mem_cache *cache)
 {
-	if (mem_cache_total_empty(cache) != 1 || !is_data_cache(p, cache))
+	if (mem_cache_total_empty(cache) != 1 || !is_data_cache(cache))
 		return;
 	list_del(&cache->list);
 	list_add(&cache->list, &p->dcache_list);
@@ -188,11 +233,9 @@ void note_freed(page_allocator *p, mem_cache *cache)
 // result, which only a broken list makes negative.
 int give_back_cache(page_allocator *p, mem_cache *cache)
 {
-	u32 i = slot(&p->index, frame_of(cache));
 	list_del(&cache->list);
-	clear_frame_bit(p->index.records, i);
-	clear_frame_bit(p->index.data_cache, i);
-	frame_bits_clear(&p->index.pinned, i);
+	clear_frame_bit(p->index.records, slot(&p->index, frame_of(cache)));
+	unpin_mark(p, cache);
 	return free_page(q7_unmap_helper(cache, 1));
 }
 
@@ -234,14 +277,13 @@ void move_record(page_allocator *p, page_area *from, mem_cache *to)
 // until one has or until it serves an area in use again.
 void unpin(page_allocator *p, mem_cache *cache)
 {
-	u32 at = slot(&p->index, frame_of(cache));
 	if (areas_in_use(cache))
 		return;
 	for (int w = 0; w * 32 < cache->total; w++) {
 		while (u32 bits = cache->bitmap[w]) {
 			mem_cache *to = new_home(p, cache);
 			if (!to) {
-				frame_bits_set(&p->index.pinned, at);
+				pin(p, cache);
 				return;
 			}
 			u32 i = (u32)w * 32 + (u32)__builtin_ctz(bits);
@@ -263,6 +305,7 @@ constinit page_allocator allocator = {
 	{&allocator.ccache_list, &allocator.ccache_list},
 	0,
 	{},
+	0,
 	0,
 };
 
@@ -287,7 +330,7 @@ mem_cache *new_allocator_startup_cache(unsigned long *start)
 	area->pfn = *start >> PAGE_SHIFT;
 	area->numpages = 1;
 	area->used = 1;
-	areas_in_use(cache) = 1;
+	*tail_of(cache) = {0, 0, 1};
 	*start += PAGE_SIZE;
 	return cache;
 }
@@ -300,6 +343,7 @@ void init_page_allocator(unsigned long start, unsigned long end)
 	INIT_LIST_HEAD(&p->ccache_list);
 	INIT_LIST_HEAD(&p->page_area_list);
 	p->free_pages = 0;
+	p->pinned = 0;
 
 	// The start-up caches, the index and the spare need at least four pages
 	// of the range (the index of a range that small is one page); with fewer
@@ -317,8 +361,8 @@ void init_page_allocator(unsigned long start, unsigned long end)
 
 	new_index(p, dcache, &start, base, frames);
 	set_frame_bit(p->index.records, slot(&p->index, frame_of(dcache)));
-	set_frame_bit(p->index.data_cache, slot(&p->index, frame_of(dcache)));
 	set_frame_bit(p->index.records, slot(&p->index, frame_of(ccache)));
+	tail_of(dcache)->flags = RECORD_DATA_CACHE;
 
 	page_area *area = take_record(dcache);
 	area->pfn = start >> PAGE_SHIFT;
@@ -340,7 +384,7 @@ page_area *get_free_page_area(int quantity, page_allocator *p, list_head *cache_
 	page_index *x = &p->index;
 
 	// The free areas in address order, straight from one to the next.
-	for (int i = frame_bits_next(&x->free_start, 0); i >= 0;
+	for (int i = x->lowest_free; i >= 0;
 	     i = frame_bits_next(&x->free_start, (u32)i + x->area_at[i]->numpages)) {
 		page_area &area = *x->area_at[i];
 		if (area.numpages > want) {
@@ -366,7 +410,7 @@ page_area *get_free_page_area(int quantity, page_allocator *p, list_head *cache_
 			return block;
 		}
 		if (area.numpages == want) {
-			frame_bits_clear(&x->free_start, (u32)i);
+			clear_free_start(x, (u32)i);
 			set_frame_bit(x->used_start, (u32)i);
 			area.used = 1;
 			count_in_use(p, &area);
@@ -413,7 +457,7 @@ page_area *new_page_area(page_allocator *p, list_head *ccache)
 	if (!dcache)
 		return 0;
 	list_add(&dcache->list, &p->dcache_list);
-	set_frame_bit(p->index.data_cache, slot(&p->index, frame_of(dcache)));
+	tail_of(dcache)->flags = RECORD_DATA_CACHE;
 	return take_record(dcache);
 }
 
@@ -480,7 +524,7 @@ int find_and_free_page_area(void *addr, page_allocator *p)
 	if (area->list.prev != head && !area_of(area->list.prev)->used)
 		area = merge_free_areas(area_of(area->list.prev), area);
 	else
-		frame_bits_set(&x->free_start, i);
+		note_free_start(x, i);
 	if (area->list.next != head && !area_of(area->list.next)->used)
 		merge_free_areas(area, area_of(area->list.next));
 
@@ -489,8 +533,8 @@ int find_and_free_page_area(void *addr, page_allocator *p)
 	// a record any more. A pinned cache is tried again each time.
 	if (emptied && test_frame_bit(x->records, slot(x, frame_of(home))))
 		unpin(p, home);
-	if (frame_bits_any(&x->pinned))
-		unpin(p, cache_in(x, (u32)frame_bits_next(&x->pinned, 0)));
+	if (p->pinned)
+		unpin(p, p->pinned);
 	return 0;
 }
 
@@ -509,7 +553,7 @@ page_area *merge_free_areas(page_area *before, page_area *after)
 	// An area being freed is merged before its free start is noted.
 	u32 i = slot(&p->index, after->pfn);
 	if (test_frame_bit(p->index.free_start.level[0], i))
-		frame_bits_clear(&p->index.free_start, i);
+		clear_free_start(&p->index, i);
 	mem_cache *cache = after->cache;
 	mem_cache_free_sized<sizeof(page_area)>(cache, after);
 	if (!mem_cache_is_empty(cache)) {

@@ -82,12 +82,6 @@ static inline void frame_bits_clear(frame_bits *b, u32 i)
 	}
 }
 
-// Whether any bit is set: the top level's one word says.
-static inline bool frame_bits_any(const frame_bits *b)
-{
-	return b->levels && b->level[b->levels - 1][0];
-}
-
 // The lowest set bit at or above i, or -1.
 static inline int frame_bits_next(const frame_bits *b, u32 i)
 {

@@ -111,20 +111,26 @@ TEST_F(page_test, startup_leaves_one_free_area_and_the_spare_at_the_top)
 	expect_sound();
 }
 
-// The index takes about 4.6 bytes per frame of the range, in whole pages
-// mapped in one call, and the free area starts right above it.
-TEST_F(page_test, the_index_grows_with_the_range)
+// The index takes about 4.4 bytes per frame of the range, in whole pages,
+// and the free area starts right above it. Start-up maps the pages of its
+// bitmaps, and of its area table only those where an area starts: here the
+// free area's (on the bitmaps' last page) and the spare's (on the last).
+TEST_F(page_test, the_index_grows_with_the_range_and_is_mapped_as_used)
 {
 	const struct {
-		u32 pages, index_pages;
-	} cases[] = {{4, 1}, {800, 1}, {1000, 2}, {4096, 5}, {31000, 36}};
+		u32 pages, index_pages, mapped;
+	} cases[] = {{4, 1, 1}, {800, 1, 1}, {1000, 2, 2}, {4096, 5, 2}, {31000, 34, 4}};
 	for (auto &c : cases) {
 		SCOPED_TRACE(c.pages);
 		sim::reset();
 		start(c.pages);
 		EXPECT_EQ(index_pages, c.index_pages);
 		EXPECT_EQ(page_allocator_own_pages(c.pages), 3 + c.index_pages);
-		EXPECT_EQ(sim::calls_named("map")[2].args[2], c.index_pages);
+		u32 mapped = 0;
+		for (auto &m : sim::calls_named("map"))
+			if (m.args[0] >= S + 2 * PAGE && m.args[0] < low)
+				mapped += m.args[2];
+		EXPECT_EQ(mapped, c.mapped);
 		EXPECT_EQ(validate::page_areas()[0], (area_view{pfn(S) + 2, c.index_pages, 1}));
 		EXPECT_EQ(allocator.free_pages, c.pages - 3 - c.index_pages);
 		if (c.pages <= 4096)
@@ -439,9 +445,7 @@ TEST_F(page_test, a_cache_left_with_free_areas_only_waits_for_room_and_goes_back
 		if (a.used && a.cache == c)
 			served.push_back(a.pfn << 12);
 	ASSERT_EQ(served.size(), 167u);
-	auto pinned = [&] {
-		return test_frame_bit(allocator.index.pinned.level[0], pfn(validate::to_phys(c)) - pfn(S));
-	};
+	auto pinned = [&] { return allocator.pinned == c && (tail_of(c)->flags & RECORD_PINNED); };
 
 	for (u32 b : served)
 		ASSERT_EQ(release(b), 0);

@@ -80,14 +80,13 @@ inline std::string levels_sound(const frame_bits &b, u32 frames)
 
 // The index over the range: each listed area's start noted with its record
 // and its state, no other start, summary levels that match their words, the
-// pages holding records, the data caches and the pinned caches marked and
-// nothing else, and the running count of free pages.
-inline std::string index_sound(const std::set<mem_cache *> &dcaches,
-			const std::set<mem_cache *> &record_pages, const std::set<mem_cache *> &pinned)
+// pages holding records marked and nothing else, the lowest free start, and
+// the running count of free pages.
+inline std::string index_sound(const std::set<mem_cache *> &record_pages)
 {
 	const page_index &x = allocator.index;
 	// What each frame's bits must say, by frame: in use, free, records, data.
-	enum { USED = 1, FREE = 2, RECORDS = 4, DATA = 8, PINNED = 16 };
+	enum { USED = 1, FREE = 2, RECORDS = 4 };
 	std::vector<u8> want(x.frames);
 	u32 free_pages = 0;
 	for (page_area &a : list_entries(&allocator.page_area_list, &page_area::list)) {
@@ -100,28 +99,31 @@ inline std::string index_sound(const std::set<mem_cache *> &dcaches,
 	}
 	for (mem_cache *c : record_pages)
 		want[(to_phys(c) >> 12) - x.base] |= RECORDS;
-	for (mem_cache *c : dcaches)
-		want[(to_phys(c) >> 12) - x.base] |= DATA;
-	for (mem_cache *c : pinned)
-		want[(to_phys(c) >> 12) - x.base] |= PINNED;
 	page_area *first = list_entry(allocator.page_area_list.next, &page_area::list);
-	for (u32 k = 0; k < first->numpages; k++)
-		want[first->pfn - x.base + k] |= RECORDS;
+	want[first->pfn - x.base] |= RECORDS;	// the index
 
-	const char *what[] = {"in-use start", "free start", "records", "data-cache", "pinned"};
+	const char *what[] = {"in-use start", "free start", "records"};
 	for (u32 i = 0; i < x.frames; i++) {
 		const bool got[] = {test_frame_bit(x.used_start, i), test_frame_bit(x.free_start.level[0], i),
-				    test_frame_bit(x.records, i), test_frame_bit(x.data_cache, i),
-				    test_frame_bit(x.pinned.level[0], i)};
-		for (int k = 0; k < 5; k++)
+				    test_frame_bit(x.records, i)};
+		for (int k = 0; k < 3; k++)
 			if (got[k] != (bool)(want[i] & (1 << k)))
 				return std::string("the ") + what[k] + " bit of frame " + std::to_string(i) +
 				       " is wrong";
 	}
 	if (std::string e = levels_sound(x.free_start, x.frames); !e.empty())
 		return "free starts: " + e;
-	if (std::string e = levels_sound(x.pinned, x.frames); !e.empty())
-		return "pinned caches: " + e;
+	for (u32 i = 0; i < x.frames; i++)
+		if ((want[i] & (USED | FREE)) &&
+		    !test_frame_bit(x.mapped, (u32)((u8 *)&x.area_at[i] - x.pages) / PAGE))
+			return "the area table's page for frame " + std::to_string(i) + " is not marked mapped";
+	int lowest = -1;
+	for (u32 i = 0; i < x.frames && lowest < 0; i++)
+		if (want[i] & FREE)
+			lowest = (int)i;
+	if (x.lowest_free != lowest)
+		return "the lowest free start is noted as " + std::to_string(x.lowest_free) + ", not " +
+		       std::to_string(lowest);
 	if (allocator.free_pages != free_pages)
 		return "the free count is " + std::to_string(allocator.free_pages) + ", the free areas hold " +
 		       std::to_string(free_pages);
@@ -223,25 +225,34 @@ inline std::string page_allocator(u32 start, u32 end, const std::map<u32, u32> *
 		named[c];
 	named[startup_d];
 	named[startup_c];
-	// Each cache counts its records of areas in use in its page's last word;
-	// one with records but none of an area in use waits, pinned, for room
-	// elsewhere.
-	std::set<mem_cache *> pinned;
+	// Each cache counts its records of areas in use in its page's tail; one
+	// with records but none of an area in use waits, pinned, for room
+	// elsewhere. The tail also says whether the cache is a data cache.
+	std::set<mem_cache *> pinned, listed_pinned;
 	for (auto &[c, count] : named) {
 		bool startup = c == startup_d || c == startup_c;
 		if (used_slots(c) != count + (startup ? 1 : 0) || bitmap_count(c) != used_slots(c))
 			return "a cache's slots in use differ from the records that name it";
 		u32 in_use = named_in_use[c] + (startup ? 1 : 0);
-		if (((u32 *)c)[PAGE / 4 - 1] != in_use)
-			return "a cache's count of areas in use is " + std::to_string(((u32 *)c)[PAGE / 4 - 1]) +
+		const record_tail *t = tail_of(c);
+		if (t->areas_in_use != in_use)
+			return "a cache's count of areas in use is " + std::to_string(t->areas_in_use) +
 			       ", it holds " + std::to_string(in_use);
 		if (!startup && c != allocator.spare && !in_use)
 			pinned.insert(c);
+		if (((t->flags & RECORD_PINNED) != 0) != (pinned.count(c) != 0) ||
+		    ((t->flags & RECORD_DATA_CACHE) != 0) != (dcaches.count(c) != 0))
+			return "a cache's tail misnames it as pinned or as a data cache";
 	}
+	for (mem_cache *c = allocator.pinned; c; c = tail_of(c)->next_pinned)
+		if (!listed_pinned.insert(c).second || listed_pinned.size() > named.size())
+			return "the pinned caches' list runs in a circle";
+	if (listed_pinned != pinned)
+		return "the pinned caches' list is not the pinned caches";
 	std::set<mem_cache *> record_pages = own_pages;
 	record_pages.insert(startup_d);
 	record_pages.insert(startup_c);
-	if (std::string e = index_sound(dcaches, record_pages, pinned); !e.empty())
+	if (std::string e = index_sound(record_pages); !e.empty())
 		return "index: " + e;
 
 	if (blocks) {
