@@ -91,6 +91,7 @@ inline bool is_data_cache(mem_cache *cache)
 	return tail_of(cache)->flags & RECORD_DATA_CACHE;
 }
 
+// Puts a cache on the pinned list, once.
 void pin(page_allocator *p, mem_cache *cache)
 {
 	record_tail *t = tail_of(cache);
@@ -151,8 +152,8 @@ page_area *free_area_holding(page_allocator *p, u32 pfn)
 	return p->index.area_at[i];
 }
 
-// The tables of the index, in the order they lie in its pages.
-// The bitmaps, then the area table: offsets in bytes.
+// Where the index's tables lie from its first byte: the bitmaps, then the
+// area table.
 struct index_layout {
 	u32 used_start, records, free_start, mapped, area_at, total;
 };
@@ -166,7 +167,8 @@ index_layout index_layout_of(u32 frames)
 	l.records = l.used_start + map;
 	l.free_start = l.records + map;
 	l.mapped = l.free_start + levels;
-	// A bit for each page of the whole index, this map included.
+	// A bit for each page of the whole index, with room for this map's own
+	// words and the last page's rounding.
 	l.area_at = l.mapped + 4 * bitmap_words((l.mapped + table) / PAGE_SIZE + 2);
 	l.total = l.area_at + table;
 	return l;

@@ -1,7 +1,8 @@
 // The physical page allocator: runs of contiguous 4096-byte pages from the
 // one range the pager owns, first fit from the top of the lowest free area
 // that is large enough. Its records live in memory caches built in pages of
-// that same range.
+// that same range, each cache serving 167 of them, and an index kept in the
+// range's first pages finds areas by frame, so no operation walks them all.
 #pragma once
 
 #include <memcache/memcache.h>
