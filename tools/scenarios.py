@@ -53,6 +53,9 @@ but `about` optional; a check's description is the key it is filed under:
            last refusal
   all_back the pager has as many free pages after the last stop as after
            any stop before
+  shares   n: each task refused partway through the range it announced,
+           but the first, touched at least n per cent of the pages the
+           first touched before its refusal
 """
 import os
 import sys
@@ -62,7 +65,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDER = os.path.join(ROOT, 'tests', 'target')
 
 KEYS = {'about', 'pager', 'memory', 'syncs', 'wait', 'judges', 'never', 'count', 'order',
-        'exactly', 'follows', 'refused', 'bad_first', 'all_back', 'qemu', 'checked_by'}
+        'exactly', 'follows', 'refused', 'bad_first', 'all_back', 'shares', 'qemu', 'checked_by'}
 REFUSED_KEYS = {'task', 'thread', 'name', 'line', 'kind', 'no_vma', 'address', 'announce', 'never', 'waits'}
 PAGERS = {'pagerd', 'bringup'}
 # Lines of a kernel panic, a pager defect or a fault nobody may take, which
