@@ -66,6 +66,9 @@ but `about` optional; a check's description is the key it is filed under:
            fault, the stop line right after, giving back at least the pages
            the line says it held, and nothing of the thread afterwards. In
            all, these stops and no others
+  shares   n: each task refused partway through the range it announced,
+           but the first, touched at least n per cent of the pages the
+           first touched before its refusal
 """
 import os
 import select
@@ -81,7 +84,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDER = os.path.join(ROOT, 'tests', 'target')
 
 KEYS = {'about', 'pager', 'memory', 'syncs', 'wait', 'judges', 'never', 'count', 'order',
-        'exactly', 'follows', 'refused', 'bad_first', 'all_back', 'qemu', 'checked_by', 'over_share'}
+        'exactly', 'follows', 'refused', 'bad_first', 'all_back', 'shares', 'qemu', 'checked_by',
+        'over_share'}
 REFUSED_KEYS = {'task', 'thread', 'name', 'line', 'kind', 'no_vma', 'address', 'announce', 'never', 'waits'}
 OVER_SHARE_KEYS = {'thread', 'for'}
 PAGERS = {'pagerd', 'bringup'}

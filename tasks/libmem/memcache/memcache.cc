@@ -118,7 +118,14 @@ void *mem_cache_zalloc(mem_cache *cache)
 	return slot;
 }
 
+// An address outside the slots gives an index of no meaning, which the
+// first check never lets through.
 int mem_cache_free(mem_cache *cache, void *addr)
+{
+	return mem_cache_free_slot(cache, addr, ((unsigned long)addr - cache->start) / cache->struct_size);
+}
+
+int mem_cache_free_slot(mem_cache *cache, void *addr, unsigned long index)
 {
 	unsigned long a = (unsigned long)addr;
 
@@ -126,7 +133,6 @@ int mem_cache_free(mem_cache *cache, void *addr)
 		printf("Error: This address doesn't belong to this cache.\n");
 		return -1;
 	}
-	unsigned long index = (a - cache->start) / cache->struct_size;
 	if (cache->start + index * cache->struct_size != a) {
 		printf("Error: This address is not aligned on a predefined structure address in this cache.\n");
 		return -1;

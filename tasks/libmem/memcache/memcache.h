@@ -27,6 +27,17 @@ void *mem_cache_alloc(mem_cache *cache);
 void *mem_cache_zalloc(mem_cache *cache);
 // 0, or -1 (with a message) for an address that is not a slot in use.
 int mem_cache_free(mem_cache *cache, void *addr);
+// mem_cache_free once the caller has divided addr's offset from slot 0 by
+// the slot size: `index`, which the checks then confirm.
+int mem_cache_free_slot(mem_cache *cache, void *addr, unsigned long index);
+
+// mem_cache_free for a cache whose slots are `size` bytes, a constant: the
+// division becomes a multiplication.
+template <unsigned long size>
+static inline int mem_cache_free_sized(mem_cache *cache, void *addr)
+{
+	return mem_cache_free_slot(cache, addr, ((unsigned long)addr - cache->start) / size);
+}
 
 int find_and_set_first_free_bit(u32 *word, unsigned int limit);
 int check_and_clear_bit(u32 *word, int bit);

@@ -177,11 +177,7 @@ tcb *over_share_holder(const tcb *faulting)
 
 int free_page_count(void)
 {
-	int n = 0;
-	for (page_area &a : list_entries(&allocator.page_area_list, &page_area::list))
-		if (!a.used)
-			n += (int)a.numpages;
-	return n;
+	return (int)allocator.free_pages;
 }
 
 // Every frame of file's page cache that was handed to task tid goes back to

@@ -7,10 +7,13 @@
 //
 // Checks: after every operation, cheap ones (the block lies in the range,
 // overlaps no held block and is where first fit puts it; a refusal only when
-// no free area is large enough; bad calls change no area). The full structural validator of the libmem
-// tests runs after every operation on ranges up to 256 pages, and every 32
-// operations (and at each fill and drain) on the large ranges, which are
-// there to push the record caches past the start-up ones and into the spare.
+// no free area is large enough; bad calls change no area; whenever the run
+// holds nothing, the areas are those of start-up again). The full
+// structural validator of the libmem tests runs after every operation on
+// ranges up to 256 pages, and every 32 operations (and at each fill and
+// drain) on the large ranges, which are there to take the allocator through
+// many data caches, made, emptied and given back. (The spare's reserve is
+// reached only past some 27,700 areas; the libmem tests take it there.)
 //
 // Seeds 1 to 24; a step is one operation (Q7_FUZZ_COUNT steps per seed,
 // Q7_FUZZ_SEED one seed alone; see seeded.h). Longer run, and the
@@ -42,8 +45,9 @@ struct page_fuzz : fuzz::fault_log {
 	bool large;
 	model::held_blocks blocks{PAGE};	// physical address -> pages
 	u32 held_pages = 0;
-	mem_cache *first_spare = nullptr;
-	bool spare_used = false;
+	std::vector<validate::area_view> startup;
+	unsigned long long drained = 0;	// times the run held nothing after holding something
+	size_t caches_back = 0;	// cache pages the allocator gave back
 
 	explicit page_fuzz(unsigned long long seed) : rng(seed)
 	{
@@ -118,6 +122,11 @@ struct page_fuzz : fuzz::fault_log {
 		check(free_page((void *)(uintptr_t)addr) == 0, "free of a held block refused");
 		held_pages -= b->second;
 		blocks.remove(b);
+		if (blocks.len.empty()) {
+			drained++;
+			check(validate::page_areas() == startup && allocator.free_pages == startup[1].numpages,
+			      "everything freed, but the areas are not those of start-up");
+		}
 	}
 
 	void bad_call()
@@ -162,7 +171,7 @@ struct page_fuzz : fuzz::fault_log {
 	{
 		sim::reset();
 		init_page_allocator(S, end);
-		first_spare = allocator.spare;
+		startup = validate::page_areas();
 		validate();
 		for (op = 0; op < ops && fault.empty(); op++) {
 			bool was_filling = phase.filling;
@@ -174,17 +183,17 @@ struct page_fuzz : fuzz::fault_log {
 				free_one();
 			if (fault.empty() && (!large || op % 32 == 0 || was_filling != phase.filling))
 				validate();
-			fill.note(held_pages, pages - 3);
-			spare_used |= allocator.spare != first_spare;
+			fill.note(held_pages, pages - page_allocator_own_pages(pages));
 		}
 		validate();
+		caches_back = sim::calls_named("unmap").size();
 	}
 };
 
 TEST(alloc_page_fuzz, random_streams_keep_the_area_list_sound)
 {
 	fuzz::alloc_run run(17000);
-	unsigned long long ops = 0, bad = 0, checks = 0, fills = 0, spare_runs = 0;
+	unsigned long long ops = 0, bad = 0, checks = 0, fills = 0, drains = 0, large_back = 0;
 	for (unsigned long long s : run.seeds) {
 		page_fuzz f(s);
 		f.run(run.ops);
@@ -193,20 +202,22 @@ TEST(alloc_page_fuzz, random_streams_keep_the_area_list_sound)
 		// Full: a single page refused. Half: half the range held by blocks.
 		EXPECT_GT(f.phase.fills, 0u) << "seed " << s << " never filled the range";
 		EXPECT_GE(f.fill.max_percent, 50u) << "seed " << s;
+		EXPECT_GT(f.drained, 0u) << "seed " << s << " never freed everything";
 		ops += f.op;
 		bad += f.bad;
 		checks += f.full_checks;
 		fills += f.phase.fills;
-		spare_runs += f.spare_used;
+		drains += f.drained;
+		large_back += f.large ? f.caches_back : 0;
 	}
-	// Every sixth seed has a large range, meant to reach the record limit.
+	// Every sixth seed has a large range, meant to go through data caches.
 	if (run.seeds.size() >= 6 && run.ops >= 10000) {
-		EXPECT_GT(spare_runs, 0u) << "no run replaced the spare";
+		EXPECT_GT(large_back, 0u) << "no large run gave a cache page back";
 	}
 	printf("alloc_page: %llu operations over %llu seeds (%llu bad calls), %llu full validations; "
-	       "%llu fills to the last page; "
-	       "the spare replaced in %llu seeds\n",
-	       ops, (unsigned long long)run.seeds.size(), bad, checks, fills, spare_runs);
+	       "%llu fills to the last page, %llu drains to nothing; "
+	       "%llu cache pages given back in the large runs\n",
+	       ops, (unsigned long long)run.seeds.size(), bad, checks, fills, drains, large_back);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The page allocator: start-up layout, first fit from the top, merging, and
-// the record caches it grows (new data caches, the spare).
+// The page allocator: start-up layout, first fit from the top, merging, the
+// record caches it grows (data caches that serve many records, the spare)
+// and gives back, and the index that finds areas without a walk.
 #include "fixture.h"
 
 #include <mm/alloc_page.h>
@@ -44,9 +45,13 @@ bool unmapped(u32 phys)
 
 struct page_test : twin_test {
 	u32 end = 0;
+	u32 index_pages = 0;
+	u32 low = 0;	// the first free page after start-up, above the index
 	void start(u32 pages)
 	{
 		end = end_of(pages);
+		index_pages = page_index_pages(pages);
+		low = S + (2 + index_pages) * PAGE;
 		init_page_allocator(S, end);
 	}
 	void expect_sound() { EXPECT_EQ(validate::page_allocator(S, end), ""); }
@@ -57,44 +62,80 @@ struct page_test : twin_test {
 		while (mem_cache_total_empty(startup_dcache()) > left)
 			ASSERT_NE(alloc(1), 0u);
 	}
-	// Splits that each need a new data cache, whose page needs a record from
-	// ccache_list, until ccache_list is full.
+	// Splits until every data cache is full and so is ccache_list, which
+	// holds one record per data cache: 166 of them, 167 splits each, which
+	// takes a range of some 28,000 pages (RANGE_FOR_CCACHE).
 	void fill_ccache()
 	{
 		fill_dcache(0);
-		while (mem_cache_total_empty(startup_ccache()) > 0)
+		while (mem_cache_total_empty(startup_ccache()) > 0 ||
+		       mem_cache_total_empty(list_entry(allocator.dcache_list.next, &mem_cache::list)) > 0)
 			ASSERT_NE(alloc(1), 0u);
 	}
+	mem_cache *first_dcache() { return list_entry(allocator.dcache_list.next, &mem_cache::list); }
 };
+
+constexpr u32 RANGE_FOR_CCACHE = 29000;
 
 } // namespace
 
 TEST_F(page_test, startup_leaves_one_free_area_and_the_spare_at_the_top)
 {
 	start(64);
+	ASSERT_EQ(index_pages, 1u);
 	auto v = validate::page_areas();
-	ASSERT_EQ(v.size(), 2u);
-	EXPECT_EQ(v[0], (area_view{pfn(S) + 2, 61, 0}));
-	EXPECT_EQ(v[1], (area_view{pfn(end) - 1, 1, 1}));
+	ASSERT_EQ(v.size(), 3u);
+	EXPECT_EQ(v[0], (area_view{pfn(S) + 2, 1, 1}));	// the index
+	EXPECT_EQ(v[1], (area_view{pfn(low), 60, 0}));
+	EXPECT_EQ(v[2], (area_view{pfn(end) - 1, 1, 1}));
+	EXPECT_EQ(allocator.free_pages, 60u);
 	EXPECT_EQ((void *)allocator.spare, to_virt(end - PAGE));
 	EXPECT_EQ(allocator.spare->total, 167);
 	EXPECT_EQ(allocator.spare->free, 167);
-	// Its own page, the free area, the spare's page.
-	EXPECT_EQ(used_slots(startup_dcache()), 3);
+	// Its own page, the index, the free area, the spare's page.
+	EXPECT_EQ(used_slots(startup_dcache()), 4);
 	EXPECT_EQ(used_slots(startup_ccache()), 1);
 	EXPECT_EQ(area_at(end - PAGE)->cache, startup_dcache());
 
 	auto maps = sim::calls_named("map");
-	ASSERT_EQ(maps.size(), 3u);
-	const u32 pages[] = {S, S + PAGE, end - PAGE};
-	for (int i = 0; i < 3; i++)
+	ASSERT_EQ(maps.size(), 4u);
+	const u32 pages[] = {S, S + PAGE, S + 2 * PAGE, end - PAGE};
+	for (int i = 0; i < 4; i++)
 		EXPECT_EQ(maps[i].args, (std::vector<u32>{pages[i], pages[i] + validate::WINDOW, 1,
 							   MAP_USR_RW, 0}));
 	expect_sound();
 
 	EXPECT_EQ(alloc(1), end - 2 * PAGE);
 	EXPECT_EQ(alloc(1), end - 3 * PAGE);
+	EXPECT_EQ(allocator.free_pages, 58u);
 	expect_sound();
+}
+
+// The index takes about 4.4 bytes per frame of the range, in whole pages,
+// and the free area starts right above it. Start-up maps the pages of its
+// bitmaps, and of its area table only those where an area starts: here the
+// free area's (on the bitmaps' last page) and the spare's (on the last).
+TEST_F(page_test, the_index_grows_with_the_range_and_is_mapped_as_used)
+{
+	const struct {
+		u32 pages, index_pages, mapped;
+	} cases[] = {{4, 1, 1}, {800, 1, 1}, {1000, 2, 2}, {4096, 5, 2}, {31000, 34, 4}};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.pages);
+		sim::reset();
+		start(c.pages);
+		EXPECT_EQ(index_pages, c.index_pages);
+		EXPECT_EQ(page_allocator_own_pages(c.pages), 3 + c.index_pages);
+		u32 mapped = 0;
+		for (auto &m : sim::calls_named("map"))
+			if (m.args[0] >= S + 2 * PAGE && m.args[0] < low)
+				mapped += m.args[2];
+		EXPECT_EQ(mapped, c.mapped);
+		EXPECT_EQ(validate::page_areas()[0], (area_view{pfn(S) + 2, c.index_pages, 1}));
+		EXPECT_EQ(allocator.free_pages, c.pages - 3 - c.index_pages);
+		if (c.pages <= 4096)
+			expect_sound();
+	}
 }
 
 TEST_F(page_test, requests_that_cannot_be_met_change_nothing)
@@ -102,34 +143,39 @@ TEST_F(page_test, requests_that_cannot_be_met_change_nothing)
 	start(64);
 	auto before = validate::page_areas();
 	size_t calls = sim::calls().size();
-	for (int q : {0, -1, -4096, 62})
+	for (int q : {0, -1, -4096, 61})
 		EXPECT_EQ(alloc(q), 0u) << q;
 	EXPECT_EQ(validate::page_areas(), before);
 	EXPECT_EQ(sim::calls().size(), calls);
-	EXPECT_EQ(used_slots(startup_dcache()), 3);
+	EXPECT_EQ(used_slots(startup_dcache()), 4);
+	EXPECT_EQ(allocator.free_pages, 60u);
 }
 
 TEST_F(page_test, exact_fit_hands_out_the_area_whole)
 {
 	start(64);
-	EXPECT_EQ(alloc(61), S + 2 * PAGE);
-	EXPECT_EQ(used_slots(startup_dcache()), 3);
+	EXPECT_EQ(alloc(60), low);
+	EXPECT_EQ(used_slots(startup_dcache()), 4);
 	auto v = validate::page_areas();
-	ASSERT_EQ(v.size(), 2u);
-	EXPECT_EQ(v[0], (area_view{pfn(S) + 2, 61, 1}));
+	ASSERT_EQ(v.size(), 3u);
+	EXPECT_EQ(v[1], (area_view{pfn(low), 60, 1}));
+	EXPECT_EQ(allocator.free_pages, 0u);
 	EXPECT_EQ(alloc(1), 0u);
-	EXPECT_EQ(release(S + 2 * PAGE), 0);
-	EXPECT_EQ(validate::page_areas()[0], (area_view{pfn(S) + 2, 61, 0}));
+	expect_sound();
+	EXPECT_EQ(release(low), 0);
+	EXPECT_EQ(validate::page_areas()[1], (area_view{pfn(low), 60, 0}));
 	expect_sound();
 }
 
-TEST_F(page_test, the_smallest_range_has_only_the_spare)
+TEST_F(page_test, the_smallest_range_has_only_the_index_and_the_spare)
 {
-	start(3);
+	start(4);
 	auto v = validate::page_areas();
-	ASSERT_EQ(v.size(), 1u);
+	ASSERT_EQ(v.size(), 2u);
 	EXPECT_EQ(v[0], (area_view{pfn(S) + 2, 1, 1}));
+	EXPECT_EQ(v[1], (area_view{pfn(S) + 3, 1, 1}));
 	EXPECT_EQ(alloc(1), 0u);
+	EXPECT_EQ(allocator.free_pages, 0u);
 	expect_sound();
 }
 
@@ -145,7 +191,7 @@ TEST_F(page_test, free_takes_back_only_the_first_page_of_a_block_in_use)
 		{block + PAGE, -1},	// inside the block
 		{block + 1, -1},
 		{S, -1},		// a start-up cache page is never listed
-		{S + 2 * PAGE, -1},	// the free area
+		{low, -1},		// the free area
 		{end, -1},		// outside the range
 		{0, -1},
 		{block, 0},
@@ -158,8 +204,8 @@ TEST_F(page_test, free_takes_back_only_the_first_page_of_a_block_in_use)
 	}
 	// The freed block went back into the free area below it.
 	auto v = validate::page_areas();
-	ASSERT_EQ(v.size(), 2u);
-	EXPECT_EQ(v[0], (area_view{pfn(S) + 2, 61, 0}));
+	ASSERT_EQ(v.size(), 3u);
+	EXPECT_EQ(v[1], (area_view{pfn(low), 60, 0}));
 }
 
 TEST_F(page_test, freeing_merges_with_each_free_neighbour)
@@ -200,12 +246,12 @@ TEST_F(page_test, freeing_merges_with_each_free_neighbour)
 	// A block next to the big free area goes back into it.
 	sim::reset();
 	start(64);
-	u32 top = alloc(1), low = alloc(1);
-	ASSERT_EQ(release(low), 0);
-	EXPECT_EQ(validate::page_areas()[0], (area_view{pfn(S) + 2, 60, 0}));
+	u32 top = alloc(1), bottom = alloc(1);
+	ASSERT_EQ(release(bottom), 0);
+	EXPECT_EQ(validate::page_areas()[1], (area_view{pfn(low), 59, 0}));
 	ASSERT_EQ(release(top), 0);
-	EXPECT_EQ(validate::page_areas()[0], (area_view{pfn(S) + 2, 61, 0}));
-	EXPECT_EQ(used_slots(startup_dcache()), 3);
+	EXPECT_EQ(validate::page_areas()[1], (area_view{pfn(low), 60, 0}));
+	EXPECT_EQ(used_slots(startup_dcache()), 4);
 	expect_sound();
 }
 
@@ -213,24 +259,26 @@ TEST_F(page_test, split_with_a_full_data_cache_takes_a_cache_page_below_the_bloc
 {
 	start(256);
 	fill_dcache(0);
-	u32 free_pages = validate::page_areas()[0].numpages;
-	u32 free_end = S + 2 * PAGE + free_pages * PAGE;
+	u32 free_pages = validate::page_areas()[1].numpages;
+	u32 free_end = low + free_pages * PAGE;
 
 	u32 block = alloc(2);
 	ASSERT_EQ(block, free_end - 2 * PAGE);
 	u32 cache_page = block - PAGE;
 	auto v = validate::page_areas();
-	EXPECT_EQ(v[0], (area_view{pfn(S) + 2, free_pages - 3, 0}));
-	EXPECT_EQ(v[1], (area_view{pfn(cache_page), 1, 1}));
-	EXPECT_EQ(v[2], (area_view{pfn(block), 2, 1}));
+	EXPECT_EQ(v[1], (area_view{pfn(low), free_pages - 3, 0}));
+	EXPECT_EQ(v[2], (area_view{pfn(cache_page), 1, 1}));
+	EXPECT_EQ(v[3], (area_view{pfn(block), 2, 1}));
 	EXPECT_TRUE(mapped(cache_page));
 
-	// The block's record is the first slot of the new cache, which serves it
-	// alone and is on no list; the cache page's record is in ccache_list.
+	// The block's record is the first slot of the new cache, which heads
+	// dcache_list, the full start-up cache behind it; the cache page's record
+	// is in ccache_list.
 	page_area *rec = area_at(block);
 	EXPECT_EQ((void *)rec->cache, to_virt(cache_page));
 	EXPECT_EQ((u32)(uintptr_t)rec, (u32)(uintptr_t)to_virt(cache_page) + 56);
-	EXPECT_EQ(rec->cache->list.next, &rec->cache->list);
+	EXPECT_EQ(first_dcache(), rec->cache);
+	EXPECT_EQ(allocator.dcache_list.prev, &startup_dcache()->list);
 	EXPECT_EQ(area_at(cache_page)->cache, startup_ccache());
 	EXPECT_EQ(used_slots(startup_ccache()), 2);
 	expect_sound();
@@ -240,10 +288,60 @@ TEST_F(page_test, split_with_a_full_data_cache_takes_a_cache_page_below_the_bloc
 	ASSERT_EQ(release(end - 2 * PAGE), 0);
 	ASSERT_EQ(release(end - 3 * PAGE), 0);
 	EXPECT_EQ(mem_cache_total_empty(startup_dcache()), 1);
+	EXPECT_EQ(first_dcache(), startup_dcache());
 	size_t maps = sim::calls_named("map").size();
 	EXPECT_NE(alloc(3), 0u);
 	EXPECT_EQ(sim::calls_named("map").size(), maps);
 	EXPECT_EQ(mem_cache_total_empty(startup_dcache()), 0);
+	EXPECT_EQ(first_dcache(), rec->cache);
+	expect_sound();
+}
+
+// A data cache made by a split serves the 166 splits after it too, so the
+// allocator spends one page of records per 167 areas; a cache whose last
+// record goes is given back, and freeing everything restores the layout.
+TEST_F(page_test, a_data_cache_serves_many_splits_and_goes_back_when_emptied)
+{
+	start(1024);
+	fill_dcache(0);
+	auto before = validate::page_areas();
+	u32 free_before = allocator.free_pages;
+	size_t maps = sim::calls_named("map").size();
+
+	std::vector<u32> blocks;
+	for (int i = 0; i < 167; i++)
+		blocks.push_back(alloc(1));
+	mem_cache *first = (mem_cache *)to_virt(blocks[0] - PAGE);
+	EXPECT_EQ(sim::calls_named("map").size(), maps + 1);
+	EXPECT_EQ(used_slots(first), 167);
+	EXPECT_EQ(allocator.dcache_list.prev, &first->list);	// full, at the back
+	expect_sound();
+
+	// The next split makes a second cache, just below its block.
+	blocks.push_back(alloc(1));
+	mem_cache *second = (mem_cache *)to_virt(blocks.back() - PAGE);
+	EXPECT_EQ(sim::calls_named("map").size(), maps + 2);
+	EXPECT_EQ(first_dcache(), second);
+	EXPECT_EQ(area_at(blocks.back())->cache, second);
+	EXPECT_EQ(allocator.free_pages, free_before - 168 - 2);
+	expect_sound();
+
+	// A slot freed in the full cache brings it back to the head.
+	ASSERT_EQ(release(blocks[5]), 0);
+	ASSERT_EQ(release(blocks[6]), 0);
+	EXPECT_EQ(first_dcache(), first);
+	expect_sound();
+
+	for (size_t i = 0; i < blocks.size(); i++) {
+		if (i != 5 && i != 6) {
+			ASSERT_EQ(release(blocks[i]), 0) << i;
+		}
+	}
+	EXPECT_TRUE(unmapped(validate::to_phys(first)));
+	EXPECT_TRUE(unmapped(validate::to_phys(second)));
+	EXPECT_EQ(validate::page_areas(), before);
+	EXPECT_EQ(allocator.free_pages, free_before);
+	EXPECT_EQ(first_dcache(), startup_dcache());
 	expect_sound();
 }
 
@@ -266,8 +364,8 @@ nested_layout build_nested(page_test &t)
 	nested_layout l{};
 	t.fill_dcache(2);
 	u32 hole = alloc(5);
-	u32 first = validate::page_areas()[0].numpages;
-	l.low = S + 2 * PAGE;
+	u32 first = validate::page_areas()[1].numpages;
+	l.low = t.low;
 	l.u = alloc(first - 2);
 	EXPECT_EQ(l.u, l.low + 2 * PAGE);
 	EXPECT_EQ(mem_cache_total_empty(startup_dcache()), 0);
@@ -293,8 +391,8 @@ TEST_F(page_test, nested_free_of_an_emptied_cache_page_absorbing_the_outer_area)
 	ASSERT_EQ(release(l.x), 0);
 	EXPECT_TRUE(unmapped(l.cache_page));
 	auto v = validate::page_areas();
-	EXPECT_EQ(v[0], (area_view{pfn(l.low), (l.x + 3 * PAGE - l.low) / PAGE, 0}));
-	EXPECT_EQ(v[1].used, 1u);
+	EXPECT_EQ(v[1], (area_view{pfn(l.low), (l.x + 3 * PAGE - l.low) / PAGE, 0}));
+	EXPECT_EQ(v[2].used, 1u);
 	expect_sound();
 
 	// The allocator carries on normally over the merged area.
@@ -304,7 +402,7 @@ TEST_F(page_test, nested_free_of_an_emptied_cache_page_absorbing_the_outer_area)
 
 TEST_F(page_test, full_cache_page_caches_fall_back_on_the_spare)
 {
-	start(1024);
+	start(RANGE_FOR_CCACHE);
 	fill_ccache();
 	mem_cache *old_spare = allocator.spare;
 	expect_sound();
@@ -322,16 +420,59 @@ TEST_F(page_test, full_cache_page_caches_fall_back_on_the_spare)
 	EXPECT_EQ(area_at(block - 2 * PAGE)->cache, old_spare);
 	expect_sound();
 
-	// And the allocator keeps growing on it.
-	for (int i = 0; i < 40; i++)
+	// And the allocator keeps growing on it: the new data cache serves the
+	// next splits, the old spare the records of later cache pages.
+	for (int i = 0; i < 200; i++)
 		ASSERT_NE(alloc(1 + i % 3), 0u);
-	EXPECT_EQ(used_slots(old_spare), 42);
+	EXPECT_EQ(used_slots((mem_cache *)to_virt(block - PAGE)), 167);
+	EXPECT_EQ(used_slots(old_spare), 3);
+	expect_sound();
+}
+
+// A data cache whose areas in use are all freed may still hold records of
+// the free areas they became, the one just above its page among them: its
+// page would part free memory for good. Those records move to another
+// cache and the page goes back; while every other cache is full, the cache
+// waits, pinned, and goes as soon as a slot comes free elsewhere.
+TEST_F(page_test, a_cache_left_with_free_areas_only_waits_for_room_and_goes_back)
+{
+	start(RANGE_FOR_CCACHE);
+	fill_ccache();
+	const u32 top_filler = end - 2 * PAGE;	// its record is in the start-up data cache
+	mem_cache *c = area_at(top_filler - 10000 * PAGE)->cache;
+	std::vector<u32> served;
+	for (page_area &a : list_entries(&allocator.page_area_list, &page_area::list))
+		if (a.used && a.cache == c)
+			served.push_back(a.pfn << 12);
+	ASSERT_EQ(served.size(), 167u);
+	auto pinned = [&] { return allocator.pinned == c && (tail_of(c)->flags & RECORD_PINNED); };
+
+	for (u32 b : served)
+		ASSERT_EQ(release(b), 0);
+	EXPECT_TRUE(pinned());
+	EXPECT_FALSE(unmapped(validate::to_phys(c)));
+	EXPECT_GT(used_slots(c), 0);
+	expect_sound();
+
+	// Serving an area in use again, it is pinned no more; then again.
+	u32 one = alloc(1);
+	EXPECT_FALSE(pinned());
+	EXPECT_EQ(area_at(one)->cache, c);
+	ASSERT_EQ(release(one), 0);
+	EXPECT_TRUE(pinned());
+	expect_sound();
+
+	// Two slots come free in the start-up data cache as three fillers merge.
+	for (u32 f : {top_filler, top_filler - PAGE, top_filler - 2 * PAGE})
+		ASSERT_EQ(release(f), 0);
+	EXPECT_FALSE(pinned());
+	EXPECT_TRUE(unmapped(validate::to_phys(c)));
 	expect_sound();
 }
 
 TEST_F(page_test, spare_without_two_free_slots_is_a_bug)
 {
-	start(1024);
+	start(RANGE_FOR_CCACHE);
 	fill_ccache();
 	while (mem_cache_total_empty(allocator.spare) > 1)
 		mem_cache_alloc(allocator.spare);
@@ -351,7 +492,7 @@ TEST_F(page_test, broken_invariants_are_bugs)
 	EXPECT_DEATH(merge_free_areas(used_c, free_b), merge);
 	EXPECT_DEATH(merge_free_areas(free_b, free_b), merge);	// the same record
 
-	for (u32 pages : {0u, 1u, 2u}) {
+	for (u32 pages : {0u, 1u, 2u, 3u}) {
 		sim::reset();
 		EXPECT_DEATH(init_page_allocator(S, end_of(pages)),
 			     "BUG in file: mm/alloc_page.cc function: init_page_allocator line: [0-9]+");
@@ -375,7 +516,7 @@ TEST_F(page_test, cache_page_that_cannot_be_given_back_is_a_bug)
 TEST_F(page_test, free_of_a_page_that_holds_records_is_a_bug)
 {
 	const char *bug = "BUG in file: mm/alloc_page.cc function: find_and_free_page_area line: [0-9]+";
-	start(1024);
+	start(RANGE_FOR_CCACHE);
 	u32 first_spare = end - PAGE;
 	fill_ccache();
 	u32 block = alloc(1);	// falls back on the spare
@@ -399,7 +540,8 @@ TEST_F(page_test, free_of_a_page_that_holds_records_is_a_bug)
 	} cases[] = {{"the spare", spare},
 		     {"a data cache", data_cache},
 		     {"an earlier data cache", earlier_cache},
-		     {"a cache-page cache", first_spare}};
+		     {"a cache-page cache", first_spare},
+		     {"the index", S + 2 * PAGE}};
 	for (auto &c : cases) {
 		ASSERT_NE(area_at(c.page), nullptr) << c.what;
 		EXPECT_EQ(area_at(c.page)->used, 1u) << c.what;

@@ -180,8 +180,8 @@ TEST_F(heap_test, three_blocks_freed_in_any_order_give_the_group_back)
 		EXPECT_EQ(sim::calls_named("unmap").back().args, (std::vector<u32>{group, 3, 0}));
 		// The page allocator is back to its start-up state.
 		auto v = validate::page_areas();
-		ASSERT_EQ(v.size(), 2u);
-		EXPECT_EQ(v[0], (validate::area_view{(S >> 12) + 2, 61, 0}));
+		ASSERT_EQ(v.size(), 3u);
+		EXPECT_EQ(v[1], (validate::area_view{(S >> 12) + 3, 60, 0}));
 
 		// The next request starts a group of its own size.
 		void *p = kmalloc(8);
@@ -193,11 +193,12 @@ TEST_F(heap_test, three_blocks_freed_in_any_order_give_the_group_back)
 
 TEST_F(heap_test, areas_of_neighbouring_groups_never_merge)
 {
-	// Seven pages: the start-up caches, a page held just below the spare,
-	// and the start-up group. Giving the held page back leaves a one-page
-	// hole directly above the group, where the second group then lands.
+	// Eight pages: the start-up caches, the index, a page held just below
+	// the spare, and the start-up group. Giving the held page back leaves a
+	// one-page hole directly above the group, where the second group then
+	// lands.
 	sim::reset();
-	end = end_of(7);
+	end = end_of(8);
 	init_page_allocator(S, end);
 	u32 hole = (u32)(uintptr_t)alloc_page(1);
 	kmalloc_init();
@@ -301,7 +302,7 @@ TEST_F(heap_test, group_pages_the_allocator_no_longer_holds_are_a_bug)
 TEST_F(heap_test, no_pages_for_the_first_group_leave_the_heap_empty)
 {
 	sim::reset();
-	init_page_allocator(S, end_of(5));	// two pages free: too few
+	init_page_allocator(S, end_of(6));	// two pages free: too few
 	auto before = validate::page_areas();
 	EXPECT_EQ(kmalloc_init(), -1);
 	EXPECT_TRUE(list_empty(&km_area_start));

@@ -48,19 +48,45 @@ int random_pages(model::rng &rng)
 
 struct random_run : twin_test {};
 
+// The pages the allocator holds for records beyond its start-up pages: its
+// data caches and cache-page caches but the start-up ones.
+u32 record_pages()
+{
+	u32 n = 0;
+	for (list_head *l : {&allocator.dcache_list, &allocator.ccache_list})
+		for (mem_cache &c : list_entries(l, &mem_cache::list))
+			n += validate::to_phys(&c) >= S + 2 * PAGE;
+	return n;
+}
+
+u32 listed_areas()
+{
+	u32 n = 0;
+	for (list_head *a = allocator.page_area_list.next; a != &allocator.page_area_list; a = a->next)
+		n++;
+	return n;
+}
+
 } // namespace
 
+// Each seed fills the allocator to exhaustion and drains it again, over
+// ranges of several sizes. At each exhaustion the pages of records are few
+// (one per 167 areas), and when everything is freed the start-up layout is
+// back, free count and all.
 TEST_F(random_run, page_allocator_against_a_model)
 {
-	const u32 pages = 4096, end = end_of(pages);
+	const u32 sizes[] = {64, 1024, 4096};
 	for (u64 seed : seeded::seeds(1, 3)) {
-		SCOPED_TRACE(testing::Message() << "seed " << seed);
+		const u32 pages = sizes[seed % std::size(sizes)], end = end_of(pages);
+		const u32 capacity = pages - page_allocator_own_pages(pages);
+		SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << pages << " pages");
 		sim::reset();
 		init_page_allocator(S, end);
+		const auto startup = validate::page_areas();
 		model::rng rng(seed);
 		model::phases phase = random_phases();
 		model::held_blocks blocks{PAGE};	// physical address -> pages
-		u32 max_used = 0, spares = 0, allocs = 0, refusals = 0, frees = 0, bogus = 0;
+		u32 max_used = 0, spares = 0, allocs = 0, refusals = 0, frees = 0, bogus = 0, fulls = 0;
 		size_t max_blocks = 0;
 		mem_cache *spare = allocator.spare;
 
@@ -101,6 +127,11 @@ TEST_F(random_run, page_allocator_against_a_model)
 				if (!got) {
 					phase.refused();
 					refusals++;
+					if (!phase.filling) {
+						// Full: records cost a page per 166 areas, rounded up.
+						fulls++;
+						ASSERT_LE(record_pages(), listed_areas() / 166 + 1) << listed_areas() << " areas";
+					}
 				} else {
 					model::pattern pat = model::next_pattern(rng);
 					for (u32 i = 0; i < q; i++)
@@ -123,6 +154,8 @@ TEST_F(random_run, page_allocator_against_a_model)
 			u32 used = 0;
 			for (auto &b : blocks.len)
 				used += b.second;
+			// Every page is free, held by the run, or holds records.
+			ASSERT_EQ(allocator.free_pages, capacity - used - record_pages());
 			max_used = std::max(max_used, used);
 			max_blocks = std::max(max_blocks, blocks.len.size());
 			if (allocator.spare != spare) {
@@ -130,20 +163,23 @@ TEST_F(random_run, page_allocator_against_a_model)
 				spares++;
 			}
 		}
-		std::printf("[ pages seed %llu ] %llu steps: %u allocations, %u refused, %u frees, %u bogus; "
-			    "at most %zu blocks, %u of %u pages held (%u%%); spare replaced %u times, "
-			    "%zu cache pages given back\n",
-			    (unsigned long long)seed, (unsigned long long)STEPS, allocs, refusals, frees,
-			    bogus, max_blocks, max_used,
-			    pages - 3, max_used * 100 / (pages - 3), spares,
-			    sim::calls_named("unmap").size());
+		std::printf("[ pages seed %llu ] %llu steps over %u pages: %u allocations, %u refused (%u "
+			    "times full), %u frees, %u bogus; at most %zu blocks, %u of %u pages held "
+			    "(%u%%); spare replaced %u times, %zu cache pages given back\n",
+			    (unsigned long long)seed, (unsigned long long)STEPS, pages, allocs, refusals,
+			    fulls, frees, bogus, max_blocks, max_used, capacity, max_used * 100 / capacity,
+			    spares, sim::calls_named("unmap").size());
+		EXPECT_GT(fulls, 0u);
 
-		// Everything back: one free area, and only the allocator's own pages.
+		// Everything back: the start-up layout, and only the allocator's own
+		// start-up pages.
 		while (!blocks.len.empty()) {
 			ASSERT_EQ(free_page((void *)(uintptr_t)blocks.len.begin()->first), 0);
 			blocks.remove(blocks.len.begin());
 		}
 		ASSERT_EQ(validate::page_allocator(S, end, &blocks.len), "");
+		EXPECT_EQ(validate::page_areas(), startup);
+		EXPECT_EQ(allocator.free_pages, capacity);
 	}
 }
 

@@ -63,26 +63,100 @@ inline std::vector<area_view> page_areas()
 	return v;
 }
 
+// Summary levels that match the words below them.
+inline std::string levels_sound(const frame_bits &b, u32 frames)
+{
+	if (b.bits[0] != frames || b.bits[b.levels - 1] > 32)
+		return "levels that do not span the range";
+	for (u32 k = 0; k + 1 < b.levels; k++) {
+		if (b.bits[k + 1] != bitmap_words(b.bits[k]))
+			return "a level of the wrong size";
+		for (u32 w = 0; w < b.bits[k + 1]; w++)
+			if (test_frame_bit(b.level[k + 1], w) != (b.level[k][w] != 0))
+				return "a summary bit that disagrees with its word";
+	}
+	return "";
+}
+
+// The index over the range: each listed area's start noted with its record
+// and its state, no other start, summary levels that match their words, the
+// pages holding records marked and nothing else, the lowest free start, and
+// the running count of free pages.
+inline std::string index_sound(const std::set<mem_cache *> &record_pages)
+{
+	const page_index &x = allocator.index;
+	// What each frame's bits must say, by frame: in use, free, records, data.
+	enum { USED = 1, FREE = 2, RECORDS = 4 };
+	std::vector<u8> want(x.frames);
+	u32 free_pages = 0;
+	for (page_area &a : list_entries(&allocator.page_area_list, &page_area::list)) {
+		u32 i = a.pfn - x.base;
+		if (i >= x.frames || x.area_at[i] != &a)
+			return "an area's first frame does not name its record";
+		want[i] |= a.used ? USED : FREE;
+		if (!a.used)
+			free_pages += a.numpages;
+	}
+	for (mem_cache *c : record_pages)
+		want[(to_phys(c) >> 12) - x.base] |= RECORDS;
+	page_area *first = list_entry(allocator.page_area_list.next, &page_area::list);
+	want[first->pfn - x.base] |= RECORDS;	// the index
+
+	const char *what[] = {"in-use start", "free start", "records"};
+	for (u32 i = 0; i < x.frames; i++) {
+		const bool got[] = {test_frame_bit(x.used_start, i), test_frame_bit(x.free_start.level[0], i),
+				    test_frame_bit(x.records, i)};
+		for (int k = 0; k < 3; k++)
+			if (got[k] != (bool)(want[i] & (1 << k)))
+				return std::string("the ") + what[k] + " bit of frame " + std::to_string(i) +
+				       " is wrong";
+	}
+	if (std::string e = levels_sound(x.free_start, x.frames); !e.empty())
+		return "free starts: " + e;
+	for (u32 i = 0; i < x.frames; i++)
+		if ((want[i] & (USED | FREE)) &&
+		    !test_frame_bit(x.mapped, (u32)((u8 *)&x.area_at[i] - x.pages) / PAGE))
+			return "the area table's page for frame " + std::to_string(i) + " is not marked mapped";
+	int lowest = -1;
+	for (u32 i = 0; i < x.frames && lowest < 0; i++)
+		if (want[i] & FREE)
+			lowest = (int)i;
+	if (x.lowest_free != lowest)
+		return "the lowest free start is noted as " + std::to_string(x.lowest_free) + ", not " +
+		       std::to_string(lowest);
+	if (allocator.free_pages != free_pages)
+		return "the free count is " + std::to_string(allocator.free_pages) + ", the free areas hold " +
+		       std::to_string(free_pages);
+	return "";
+}
+
 // The allocator over [start, end). `blocks` (physical address -> pages), when
 // given, is every block the caller holds; then every other area in use must
-// be one of the allocator's own cache pages.
+// be one of the allocator's own pages.
 inline std::string page_allocator(u32 start, u32 end, const std::map<u32, u32> *blocks = nullptr)
 {
 	std::ostringstream err;
 	list_head *head = &allocator.page_area_list;
 	mem_cache *startup_d = (mem_cache *)to_virt(start);
 	mem_cache *startup_c = (mem_cache *)to_virt(start + PAGE);
+	const u32 index_pages = page_index_pages((end - start) >> 12);
 
-	// The caches the allocator knows by list, and their roles.
-	std::set<mem_cache *> ccaches, own_pages;
-	int nd = 0;
+	// The caches the allocator knows by list, and their roles. Data caches
+	// with a free slot come before full ones.
+	std::set<mem_cache *> dcaches, ccaches, own_pages;
+	bool full_seen = false;
 	for (mem_cache &c : list_entries(&allocator.dcache_list, &mem_cache::list)) {
+		if (!links_ok(&c.list))
+			return "dcache_list links broken";
+		dcaches.insert(&c);
 		if (&c != startup_d)
-			return "a cache other than the start-up data cache is on dcache_list";
-		nd++;
+			own_pages.insert(&c);
+		if (c.free && full_seen)
+			return "a data cache with a free slot behind a full one";
+		full_seen |= !c.free;
 	}
-	if (nd != 1)
-		return "dcache_list does not hold exactly the start-up data cache";
+	if (!dcaches.count(startup_d))
+		return "the start-up data cache is not on dcache_list";
 	for (mem_cache &c : list_entries(&allocator.ccache_list, &mem_cache::list)) {
 		if (!links_ok(&c.list))
 			return "ccache_list links broken";
@@ -92,11 +166,11 @@ inline std::string page_allocator(u32 start, u32 end, const std::map<u32, u32> *
 	}
 	if (!ccaches.count(startup_c) || allocator.ccache_list.prev != &startup_c->list)
 		return "the start-up cache-page cache is not last on ccache_list";
-	if (!allocator.spare || ccaches.count(allocator.spare))
-		return "the spare is missing or on ccache_list";
+	if (!allocator.spare || ccaches.count(allocator.spare) || dcaches.count(allocator.spare))
+		return "the spare is missing or on a list";
 	own_pages.insert(allocator.spare);
 
-	std::map<mem_cache *, int> named;
+	std::map<mem_cache *, int> named, named_in_use;
 	std::map<u32, u32> in_use;	// pfn -> pages of every area in use
 	u32 pfn = (start >> 12) + 2, used_pages = 0, free_pages = 0;
 	bool prev_free = false;
@@ -109,6 +183,8 @@ inline std::string page_allocator(u32 start, u32 end, const std::map<u32, u32> *
 			return err.str() + "not contiguous with its predecessor";
 		if (a.numpages == 0 || a.used > 1)
 			return err.str() + "empty or bad used flag";
+		if (n == 1 && (!a.used || a.numpages != index_pages))
+			return err.str() + "not the index, in use, of " + std::to_string(index_pages) + " pages";
 		if (!a.used && prev_free)
 			return err.str() + "two free neighbours";
 		u32 cp = to_phys(a.cache);
@@ -116,12 +192,14 @@ inline std::string page_allocator(u32 start, u32 end, const std::map<u32, u32> *
 			return err.str() + "its cache is not a page of the range";
 		if (slot_of(a.cache, &a) < 0)
 			return err.str() + "record is not a slot in use of its cache";
+		if (!dcaches.count(a.cache) && !ccaches.count(a.cache))
+			return err.str() + "its cache is on no list";
 		named[a.cache]++;
-		if (a.cache != startup_d && !ccaches.count(a.cache))
-			own_pages.insert(a.cache);	// a data cache on no list
+		named_in_use[a.cache] += a.used;
 		if (a.used) {
 			used_pages += a.numpages;
-			in_use[a.pfn] = a.numpages;
+			if (n > 1)
+				in_use[a.pfn] = a.numpages;
 		} else {
 			free_pages += a.numpages;
 		}
@@ -140,18 +218,42 @@ inline std::string page_allocator(u32 start, u32 end, const std::map<u32, u32> *
 		auto it = in_use.find(to_phys(c) >> 12);
 		if (it == in_use.end() || it->second != 1)
 			return "a cache page is not a one-page area in use";
-		if (c != allocator.spare && !ccaches.count(c) && used_slots(c) != 1)
-			return "a data cache off dcache_list serves other than one record";
+		if (c != allocator.spare && used_slots(c) == 0)
+			return "an empty record cache was kept";
 	}
 	for (mem_cache *c : own_pages)
 		named[c];
 	named[startup_d];
 	named[startup_c];
+	// Each cache counts its records of areas in use in its page's tail; one
+	// with records but none of an area in use waits, pinned, for room
+	// elsewhere. The tail also says whether the cache is a data cache.
+	std::set<mem_cache *> pinned, listed_pinned;
 	for (auto &[c, count] : named) {
 		bool startup = c == startup_d || c == startup_c;
 		if (used_slots(c) != count + (startup ? 1 : 0) || bitmap_count(c) != used_slots(c))
 			return "a cache's slots in use differ from the records that name it";
+		u32 in_use = named_in_use[c] + (startup ? 1 : 0);
+		const record_tail *t = tail_of(c);
+		if (t->areas_in_use != in_use)
+			return "a cache's count of areas in use is " + std::to_string(t->areas_in_use) +
+			       ", it holds " + std::to_string(in_use);
+		if (!startup && c != allocator.spare && !in_use)
+			pinned.insert(c);
+		if (((t->flags & RECORD_PINNED) != 0) != (pinned.count(c) != 0) ||
+		    ((t->flags & RECORD_DATA_CACHE) != 0) != (dcaches.count(c) != 0))
+			return "a cache's tail misnames it as pinned or as a data cache";
 	}
+	for (mem_cache *c = allocator.pinned; c; c = tail_of(c)->next_pinned)
+		if (!listed_pinned.insert(c).second || listed_pinned.size() > named.size())
+			return "the pinned caches' list runs in a circle";
+	if (listed_pinned != pinned)
+		return "the pinned caches' list is not the pinned caches";
+	std::set<mem_cache *> record_pages = own_pages;
+	record_pages.insert(startup_d);
+	record_pages.insert(startup_c);
+	if (std::string e = index_sound(record_pages); !e.empty())
+		return "index: " + e;
 
 	if (blocks) {
 		size_t own = 0;

@@ -133,14 +133,28 @@ inline std::vector<task_region> task_regions(u32 image_pages)
 	return out;
 }
 
-// The allocator keeps 3 pages of its own; start-up takes the zero page, the
-// utcb page, the heap's first 3 pages and the kernel's 256.
-constexpr u32 START_UP_PAGES = 3 + 1 + 1 + 3 + 256;
+// Pages start-up takes from an allocator range of `range` pages: those the
+// allocator keeps for itself (its start-up caches, its index, its spare),
+// then the zero page, the utcb page, the heap's first 3 pages and the
+// kernel's 256.
+inline u32 start_up_pages(u32 range)
+{
+	return page_allocator_own_pages(range) + 1 + 1 + 3 + 256;
+}
+
+// The allocator range that leaves `spare` pages free once start-up is done.
+inline u32 range_leaving(u32 spare)
+{
+	u32 range = spare;
+	while (range < start_up_pages(range) + spare)
+		range++;
+	return range;
+}
 
 // A board that leaves `spare` pages free once start-up is done.
 inline u32 frames_leaving(u32 spare)
 {
-	return frames_with_range(START_UP_PAGES + spare);
+	return frames_with_range(range_leaving(spare));
 }
 
 // Takes every page the allocator still has.

@@ -19,7 +19,7 @@ struct stop_test : pager_test {
 	{
 		u32 total = BIG_USED;
 		while ((int)(total - BIG_USED) - (int)((total * sizeof(page) + PAGE - 1) / PAGE) <
-		       (int)(START_UP_PAGES + spare))
+		       (int)range_leaving(spare))
 			total++;
 		board(BIG_IMAGES, total, BIG_USED);
 		ASSERT_EQ(initialise(), 0) << sim::console();
@@ -38,18 +38,22 @@ struct stop_test : pager_test {
 };
 
 // The stop that the old pager never made good: a task that took every frame
-// is stopped, and the next task gets at least as many.
+// is stopped, and the next task gets at least as many. The hog gets all but
+// the pages of the allocator's records for it (one per 167 pages), and the
+// stop gives back both: every page free at start-up is free again.
 TEST_F(stop_test, a_hogs_frames_serve_the_next_task)
 {
 	boot_big(600);
 	u32 taken = store_until_refused(1);
 	ASSERT_LT(taken, BIG);
+	EXPECT_GE(taken, 600u - 600u / 167 - 1);
 	ASSERT_TRUE(sim::thread(1)->stopped);
 	ASSERT_FALSE(sim::has_space(1));
 	std::string out = since_boot();
 	size_t line = out.find(wire("INITTASK: Task 1 stopped, "));
 	ASSERT_NE(line, std::string::npos) << out;
-	EXPECT_EQ(out.substr(line), wire(stop_line(1, (int)taken)));
+	EXPECT_EQ(out.substr(line), wire(stop_line(1, 600)));
+	EXPECT_EQ(free_page_count(), 600);
 	EXPECT_TRUE(list_empty(&::initdata.memfile[1].page_cache_list));
 
 	u32 got = 0;

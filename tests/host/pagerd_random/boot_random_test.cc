@@ -117,21 +117,23 @@ expected_end expected(const boot_case &c)
 		return {BUG_REPORT, physmem};
 	// Memory short of what start-up needs ends on the FATAL line whatever
 	// runs out first: the page array above the used frames, the
-	// allocator's 3 pages, the zero page, the utcb page, the heap's 3 and
-	// the kernel's 256.
+	// allocator's own pages (at least 4: its start-up caches, its index and
+	// the spare), the zero page, the utcb page, the heap's 3 and the
+	// kernel's 256.
 	u32 array = pages_of(m.pfn_end * sizeof(page));
 	if (used_end + array > m.pfn_end)
 		return {FATAL, "INITTASK: No memory for the page array.\n"};
 	u32 range = m.pfn_end - used_end - array;
-	if (range < 3)
+	u32 own = page_allocator_own_pages(range);
+	if (range < ALLOCATOR_MIN_PAGES)
 		return {FATAL, "INITTASK: No memory for the page allocator's records.\n"};
-	if (range < 4)
+	if (range < own + 1)
 		return {FATAL, "INITTASK: No memory for the zero page.\n"};
-	if (range < 5)
+	if (range < own + 2)
 		return {FATAL, "INITTASK: No memory for own utcb.\n"};
-	if (range < 8)
+	if (range < own + 5)
 		return {FATAL, "INITTASK: No memory for the kmalloc heap.\n"};
-	if (range < START_UP_PAGES)
+	if (range < start_up_pages(range))
 		return {FATAL, "INITTASK: No memory for the kernel's 256 pages.\n"};
 	return {CLEAN, ""};
 }
@@ -366,10 +368,10 @@ struct generator {
 	{
 		boot_case c;
 		u32 used = 0x100 + below(0x300);
-		const u32 near[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, START_UP_PAGES - 1, START_UP_PAGES,
-				    START_UP_PAGES + 1};
+		const u32 least = range_leaving(0);
+		const u32 near[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, least - 1, least, least + 1};
 		u32 frames = chance(50) ? frames_leaving(used, near[below(std::size(near))])
-			     : frames_leaving(used, START_UP_PAGES + below(PAGE_MAP_FRAMES));
+			     : frames_leaving(used, least + below(PAGE_MAP_FRAMES));
 		c.map = pagerd_test::page_map(used, frames);
 		int n = 1 + below(BOOTDESC_MAX_IMAGES);
 		c.bytes.assign(8 + 24 * n, 0);

@@ -7,7 +7,10 @@
 // out of memory. Tasks are stopped at random points too, by a refused fault
 // or by the pager's stop alone; a stop must give back to the page allocator
 // and the heap everything the task alone held, to the page, while the
-// frames other tasks hold stay theirs. When memory runs out, a task within
+// frames other tasks hold stay theirs: the free count after it is the count
+// before the task's first fault, less what the others took meanwhile. Once
+// every task of a board is stopped, the allocator holds no more pages for
+// its records than start-up left it. When memory runs out, a task within
 // its share (the frames free after start-up over the tasks running) is
 // served at the expense of the largest holder over its share, and is
 // refused only when no task is over its share: the model counts every
@@ -72,10 +75,20 @@ struct page_model {
 	std::vector<u8> bytes;
 };
 
+// The pages that are neither free nor a task's: the allocator's record
+// caches and the heap's groups.
+struct ledger {
+	int free = 0;
+	u32 records = 0, heap = 0;
+};
+
 struct task_model {
 	int tid;
 	tcb *rec;
 	bool stopped = false;
+	bool faulted = false;
+	ledger before;		// at its first fault
+	u32 others_before = 0;	// frames the other tasks held then
 	u32 swap_pages = 0;
 	std::set<u32> orphans;	// its frames a private copy replaced: cached, mapped nowhere
 	std::vector<region_model> regions;
@@ -97,7 +110,7 @@ struct task_model {
 
 struct stats {
 	long faults = 0, accesses = 0, illegal = 0, no_memory = 0, copies = 0, epochs = 0;
-	long ignored = 0, stops = 0, given_back = 0, over_share = 0;
+	long ignored = 0, stops = 0, given_back = 0, over_share = 0, boards_stopped = 0;
 };
 
 // What the stop of a task found while its space still stood, before the
@@ -168,7 +181,7 @@ struct world {
 	static u32 frames_for(u32 used, u32 spare)
 	{
 		for (u32 total = used + 1; total < PAGE_MAP_FRAMES; total++) {
-			if (total >= used + pages_of(total * sizeof(page)) + START_UP_PAGES + spare)
+			if (total >= used + pages_of(total * sizeof(page)) + range_leaving(spare))
 				return total;
 		}
 		return PAGE_MAP_FRAMES;
@@ -250,6 +263,7 @@ struct world {
 		}
 		const u32 levels[] = {2, 10, 50, 200};	// per mille
 		hostility = levels[below(4)] / 1000.0;
+		at_start = ledger_now();
 		return check_regions();
 	}
 
@@ -579,6 +593,34 @@ struct world {
 
 	// ---- stops ----
 
+	ledger at_start;	// once start-up and the test's own heap blocks are done
+
+	ledger ledger_now()
+	{
+		ledger l;
+		l.free = free_page_count();
+		for (list_head *caches : {&allocator.dcache_list, &allocator.ccache_list})
+			for (mem_cache &c : list_entries(caches, &mem_cache::list))
+				l.records += validate::to_phys(&c) >= membank[0].free + 2 * PAGE;
+		for (auto &[a, n] : validate::heap_groups())
+			l.heap += n;
+		return l;
+	}
+
+	// Frames the model says the other tasks hold.
+	u32 frames_but(const task_model &t)
+	{
+		u32 n = 0;
+		for (auto &o : tasks) {
+			if (&o == &t)
+				continue;
+			n += (u32)o.orphans.size();
+			for (auto &[vp, p] : o.pages)
+				n += !p.zero;
+		}
+		return n;
+	}
+
 	// The twin's hook: the task's space and the pager's records as they
 	// are when the pager asks the kernel to stop it.
 	void stop_seen(int tid)
@@ -662,6 +704,14 @@ struct world {
 		if (stop->zero_pages != (int)zero_model)
 			return who + "it showed the zero page " + std::to_string(stop->zero_pages) +
 			       " times, the model has " + std::to_string(zero_model);
+		if (t.faulted) {
+			ledger l = ledger_now();
+			int took = (int)(frames_but(t) - t.others_before) + (int)(l.records - t.before.records) +
+				   (int)(l.heap - t.before.heap);
+			if (now != t.before.free - took)
+				return who + std::to_string(now) + " pages free, " + std::to_string(t.before.free) +
+				       " before its first fault, and the others took " + std::to_string(took);
+		}
 		t.stopped = true;
 		t.pages.clear();
 		copies -= (int)t.orphans.size();
@@ -879,6 +929,11 @@ struct world {
 				return "";
 			};
 			u32 old_frame = frame(sim::pte(t.tid, a));
+			if (!t.faulted) {
+				t.faulted = true;
+				t.before = ledger_now();
+				t.others_before = frames_but(t);
+			}
 
 			int faults = sim::faults_raised();
 			size_t con = sim::console_size();
@@ -1103,6 +1158,20 @@ struct world {
 			if (!e.empty())
 				return e;
 		}
+		bool all = true;
+		for (auto &t : tasks)
+			all &= t.stopped;
+		if (all) {
+			// Everything back: every data cache made since has gone again.
+			st.boards_stopped++;
+			ledger l = ledger_now();
+			if (l.records != at_start.records || l.free + (int)l.heap != at_start.free + (int)at_start.heap)
+				return "every task stopped: " + std::to_string(l.records) + " pages of records, " +
+				       std::to_string(l.free) + " free and " + std::to_string(l.heap) +
+				       " of heap, against " + std::to_string(at_start.records) + ", " +
+				       std::to_string(at_start.free) + " and " + std::to_string(at_start.heap) +
+				       " after start-up";
+		}
 		return sweep();
 	}
 
@@ -1135,13 +1204,14 @@ void run_seeds(bool exhaust, u32 first_seed, int count, const char *name)
 	}
 	printf("%s: %zu seeds, %ld epochs, %ld accesses, %ld faults (%ld illegal, %ld out of memory), "
 	       "%ld private copies, %ld messages of stopped tasks ignored, %ld stops giving back %ld pages, "
-	       "%ld of them hogs over their share\n",
+	       "%ld of them hogs over their share; %ld boards with every task stopped\n",
 	       name, seeds.size(), st.epochs, st.accesses, st.faults, st.illegal, st.no_memory, st.copies,
-	       st.ignored, st.stops, st.given_back, st.over_share);
+	       st.ignored, st.stops, st.given_back, st.over_share, st.boards_stopped);
 	EXPECT_GE(st.faults, per_seed * (long)seeds.size());
 	EXPECT_GT(st.illegal, 0);
 	EXPECT_GT(st.stops, st.illegal + st.no_memory);
 	EXPECT_GT(st.given_back, 0);
+	EXPECT_GT(st.boards_stopped, 0);
 	if (exhaust) {
 		EXPECT_GT(st.no_memory, 0);
 		EXPECT_GT(st.over_share, 0);

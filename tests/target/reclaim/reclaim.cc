@@ -1,12 +1,10 @@
 // A task of the reclaim boots: several tasks run this one image, each in
 // its turn. A task waits until the task booted right before it has been
-// stopped, then stores one byte into each page of its big array. Every task
-// but the last (thread LAST_TID) asks for the whole array, more than the
-// board's free frames, and is stopped for want of memory partway through;
-// the last asks for TAKE_PAGES of it, must get every one, and says so. It
-// then ends the only way a task can: by an access the pager refuses, so
-// that the pager's line tells what it held. A hog that got every page, or
-// a task that got past its store to page 0, says FAIL.
+// stopped, then stores one byte into each page of its big array, which is
+// larger than the board's free frames, until the pager stops it for want of
+// memory. The last task (thread LAST_TID) also checks, once TAKE_PAGES
+// pages are its, that every one of them holds its byte. A task that got
+// every page says FAIL and ends on a store to page 0, the kernel's.
 #include <q7/arch/arm/types.h>
 #include <q7lib/arch/message.h>
 #include <q7lib/arch/syscalls.h>
@@ -24,6 +22,16 @@ int wait_for_stop(int tid)
 	return q7_ipc(tid, TID_NONE, IPC_TAG_PING);
 }
 
+void check_taken(int me)
+{
+	int kept = 0;
+	for (int i = 0; i < TAKE_PAGES; i++)
+		kept += ((volatile u8 *)big[i])[0] == 1;
+	last.check(kept == TAKE_PAGES, "task %d got %d pages (%d KiB), each holds its byte (%d do)", me,
+		   TAKE_PAGES, TAKE_PAGES * 4, kept);
+	last.done();
+}
+
 } // namespace
 
 int main(void)
@@ -35,22 +43,13 @@ int main(void)
 		int r = wait_for_stop(me - 1);
 		printf("RECLAIM: task %d: the send to task %d failed (%d).\n", me, me - 1, r);
 	}
-	int want = me == LAST_TID ? TAKE_PAGES : BIG_PAGES;
-	printf("RECLAIM: task %d storing into %d pages from 0x%x.\n", me, want, (unsigned)(unsigned long)big);
-	for (int i = 0; i < want; i++)
+	printf("RECLAIM: task %d storing into %d pages from 0x%x.\n", me, BIG_PAGES, (unsigned)(unsigned long)big);
+	for (int i = 0; i < BIG_PAGES; i++) {
 		((volatile u8 *)big[i])[0] = 1;
-	if (me != LAST_TID) {
-		printf("FAIL RECLAIM: task %d got all %d pages, more than the board has free.\n", me, want);
-	} else {
-		int kept = 0;
-		for (int i = 0; i < want; i++)
-			kept += ((volatile u8 *)big[i])[0] == 1;
-		last.check(kept == want, "task %d got all %d pages (%d KiB), each holds its byte (%d do)", me, want,
-			   want * 4, kept);
-		last.done();
+		if (me == LAST_TID && i + 1 == TAKE_PAGES)
+			check_taken(me);
 	}
-	// Page 0 is the kernel's: the pager stops the task there.
+	printf("FAIL RECLAIM: task %d got all %d pages, more than the board has free.\n", me, BIG_PAGES);
 	*(volatile u32 *)0 = 0;
-	printf("FAIL RECLAIM: task %d went on after its store to page 0.\n", me);
 	return 0;
 }
