@@ -174,15 +174,20 @@ index_layout index_layout_of(u32 frames)
 	return l;
 }
 
-// Builds the index over `frames` frames from `base` in the pages at *start,
-// which it advances past them, and lists them as an area in use that holds
-// records: never handed out, never given back.
-void new_index(page_allocator *p, mem_cache *dcache, unsigned long *start, u32 base, u32 frames)
+// Pages of the index's bitmaps, which init_page_allocator maps at once.
+u32 bitmap_pages(const index_layout &l)
 {
-	index_layout l = index_layout_of(frames);
-	u32 pages = page_index_pages(frames);
-	u32 bitmap_pages = (l.area_at + PAGE_SIZE - 1) / PAGE_SIZE;
-	u8 *at = (u8 *)q7_map_helper((void *)*start, bitmap_pages);
+	return (l.area_at + PAGE_SIZE - 1) / PAGE_SIZE;
+}
+
+// Builds the index over `frames` frames from `base` in the pages at *start,
+// its bitmaps mapped already, advances *start past them, and lists them as
+// an area in use that holds records: never handed out, never given back.
+void new_index(page_allocator *p, mem_cache *dcache, unsigned long *start, u32 base, u32 frames,
+	       const index_layout &l)
+{
+	u32 pages = (l.total + PAGE_SIZE - 1) / PAGE_SIZE;
+	u8 *at = (u8 *)phys_to_virt((void *)*start);
 	page_index *x = &p->index;
 
 	// The area table is read only where a start bit is set, so it needs no
@@ -194,7 +199,7 @@ void new_index(page_allocator *p, mem_cache *dcache, unsigned long *start, u32 b
 	x->pages = at;
 	x->area_at = (page_area **)(at + l.area_at);
 	x->mapped = (u32 *)(at + l.mapped);
-	for (u32 i = 0; i < bitmap_pages; i++)
+	for (u32 i = 0; i < bitmap_pages(l); i++)
 		set_frame_bit(x->mapped, i);
 	x->used_start = (u32 *)(at + l.used_start);
 	x->records = (u32 *)(at + l.records);
@@ -321,12 +326,12 @@ u32 page_allocator_own_pages(u32 pages)
 	return 2 + page_index_pages(pages) + 1;
 }
 
-// Makes the page at *start a record cache whose first slot describes that
-// page. The record stays off page_area_list, so the page is never handed out.
+// Makes the page at *start, mapped already, a record cache whose first slot
+// describes that page. The record stays off page_area_list, so the page is
+// never handed out.
 mem_cache *new_allocator_startup_cache(unsigned long *start)
 {
-	mem_cache *cache = mem_cache_init(q7_map_helper((void *)*start, 1), PAGE_SIZE,
-					  sizeof(page_area), 0);
+	mem_cache *cache = mem_cache_init(phys_to_virt((void *)*start), PAGE_SIZE, sizeof(page_area), 0);
 	page_area *area = take_record(cache);
 	INIT_LIST_HEAD(&area->list);
 	area->pfn = *start >> PAGE_SHIFT;
@@ -355,13 +360,17 @@ void init_page_allocator(unsigned long start, unsigned long end)
 	if (end < start || end - start < ALLOCATOR_MIN_PAGES * PAGE_SIZE)
 		BUG();
 	u32 base = start >> PAGE_SHIFT, frames = (end >> PAGE_SHIFT) - base;
+	index_layout l = index_layout_of(frames);
 
+	// The start-up caches and the index's bitmaps lie one after another
+	// from the range's start: one mapping for all.
+	q7_map_helper((void *)start, 2 + bitmap_pages(l));
 	mem_cache *dcache = new_allocator_startup_cache(&start);
 	list_add(&dcache->list, &p->dcache_list);
 	mem_cache *ccache = new_allocator_startup_cache(&start);
 	list_add(&ccache->list, &p->ccache_list);
 
-	new_index(p, dcache, &start, base, frames);
+	new_index(p, dcache, &start, base, frames, l);
 	set_frame_bit(p->index.records, slot(&p->index, frame_of(dcache)));
 	set_frame_bit(p->index.records, slot(&p->index, frame_of(ccache)));
 	tail_of(dcache)->flags = RECORD_DATA_CACHE;

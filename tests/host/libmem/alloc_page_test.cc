@@ -97,12 +97,11 @@ TEST_F(page_test, startup_leaves_one_free_area_and_the_spare_at_the_top)
 	EXPECT_EQ(used_slots(startup_ccache()), 1);
 	EXPECT_EQ(area_at(end - PAGE)->cache, startup_dcache());
 
+	// One mapping for the start-up caches and the index, then the spare's.
 	auto maps = sim::calls_named("map");
-	ASSERT_EQ(maps.size(), 4u);
-	const u32 pages[] = {S, S + PAGE, S + 2 * PAGE, end - PAGE};
-	for (int i = 0; i < 4; i++)
-		EXPECT_EQ(maps[i].args, (std::vector<u32>{pages[i], pages[i] + validate::WINDOW, 1,
-							   MAP_USR_RW, 0}));
+	ASSERT_EQ(maps.size(), 2u);
+	EXPECT_EQ(maps[0].args, (std::vector<u32>{S, S + validate::WINDOW, 3, MAP_USR_RW, 0}));
+	EXPECT_EQ(maps[1].args, (std::vector<u32>{end - PAGE, end - PAGE + validate::WINDOW, 1, MAP_USR_RW, 0}));
 	expect_sound();
 
 	EXPECT_EQ(alloc(1), end - 2 * PAGE);
@@ -126,10 +125,10 @@ TEST_F(page_test, the_index_grows_with_the_range_and_is_mapped_as_used)
 		start(c.pages);
 		EXPECT_EQ(index_pages, c.index_pages);
 		EXPECT_EQ(page_allocator_own_pages(c.pages), 3 + c.index_pages);
-		u32 mapped = 0;
+		u32 mapped = 0;	// pages of the index: the first call maps the start-up caches too
 		for (auto &m : sim::calls_named("map"))
-			if (m.args[0] >= S + 2 * PAGE && m.args[0] < low)
-				mapped += m.args[2];
+			if (m.args[0] >= S && m.args[0] < low)
+				mapped += m.args[2] - (m.args[0] == S ? 2 : 0);
 		EXPECT_EQ(mapped, c.mapped);
 		EXPECT_EQ(validate::page_areas()[0], (area_view{pfn(S) + 2, c.index_pages, 1}));
 		EXPECT_EQ(allocator.free_pages, c.pages - 3 - c.index_pages);
