@@ -29,7 +29,7 @@ namespace {
 struct message {
 	int from;
 	u32 mr[6];
-	bool waits;	// a scripted thread's send (sim::ipc): its sender waits until it is taken
+	bool waits; // a scripted thread's send (sim::ipc): its sender waits until it is taken
 };
 
 // A scripted thread's ipc that has not ended; its message, while it waits
@@ -39,28 +39,30 @@ struct ipc_call {
 };
 
 struct space {
-	std::map<u32, u32> pt;	// virtual page number -> small-page descriptor
+	std::map<u32, u32> pt; // virtual page number -> small-page descriptor
 };
 
 struct board {
 	int memfd = -1;
-	u8 *ram = nullptr;	// the twin's own view of all physical memory
+	u8 *ram = nullptr; // the twin's own view of all physical memory
 	page_bitmap page_map{};
 	std::vector<u8> bootdesc;
 	int bootdesc_size = 0;
 	std::map<u32, int> kread_fail;
-	struct injected { int nth, result, times; };
+	struct injected {
+		int nth, result, times;
+	};
 	std::map<std::string, injected> fail;
 	std::vector<sim::call> calls;
 	// Messages not yet taken, by receiver, oldest first.
 	std::map<int, std::deque<message>> queued;
-	std::map<int, ipc_call> ipcs;	// by scripted thread
+	std::map<int, ipc_call> ipcs; // by scripted thread
 	std::vector<sim::sent_msg> sent;
 	std::map<int, sim::thread_state> threads;
 	std::map<int, space> spaces;
-	std::map<u32, u32> pager_frames;	// the pager's space: virtual page number -> frame
-	std::vector<std::pair<u32, u32>> grants;	// byte ranges granted to the kernel
-	u32 kernel_end = PAGE_SIZE;	// the kernel's own memory: frame 0, its vectors
+	std::map<u32, u32> pager_frames;	 // the pager's space: virtual page number -> frame
+	std::vector<std::pair<u32, u32>> grants; // byte ranges granted to the kernel
+	u32 kernel_end = PAGE_SIZE;		 // the kernel's own memory: frame 0, its vectors
 	int next_tid = 1;
 	int current = 0;
 	void (*turn)() = nullptr;
@@ -102,7 +104,10 @@ struct twin_view {
 };
 static_assert(call_checks::machine_view<twin_view>);
 
-twin_view machine() { return {}; }
+twin_view machine()
+{
+	return {};
+}
 
 [[noreturn]] void die(const char *what, u32 addr)
 {
@@ -122,8 +127,8 @@ void reserve(u32 addr, u32 len, const char *what)
 // Put the reservation back over [addr, addr+len): unmapped for the pager.
 void unreserve_back(u32 addr, u32 len)
 {
-	mmap((void *)(uintptr_t)addr, len, PROT_NONE,
-	     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+	mmap((void *)(uintptr_t)addr, len, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE,
+	     -1, 0);
 }
 
 bool in_pager_space(u32 virt, u32 npages)
@@ -161,7 +166,10 @@ int record(const char *op, std::initializer_list<u32> args, int result)
 // cannot wait: its sends are taken at once, and its receive must find a
 // message queued for it.
 
-bool accepts(int from, int sender) { return from == TID_ANY || from == sender; }
+bool accepts(int from, int sender)
+{
+	return from == TID_ANY || from == sender;
+}
 
 void send_taken(int tid);
 
@@ -330,15 +338,9 @@ int twin_kread(u32 request, void *buf)
 	if (int r = call_checks::check_kread(B.current, request))
 		return res(r);
 	switch (request) {
-	case KDATA_PAGE_MAP:
-		memcpy(buf, &B.page_map, sizeof B.page_map);
-		return res(0);
-	case KDATA_BOOTDESC_SIZE:
-		memcpy(buf, &B.bootdesc_size, sizeof(int));
-		return res(0);
-	case KDATA_BOOTDESC:
-		memcpy(buf, B.bootdesc.data(), B.bootdesc.size());
-		return res(0);
+	case KDATA_PAGE_MAP: memcpy(buf, &B.page_map, sizeof B.page_map); return res(0);
+	case KDATA_BOOTDESC_SIZE: memcpy(buf, &B.bootdesc_size, sizeof(int)); return res(0);
+	case KDATA_BOOTDESC: memcpy(buf, B.bootdesc.data(), B.bootdesc.size()); return res(0);
 	}
 	return res(E_INVAL);
 }
@@ -347,7 +349,7 @@ int twin_getid(task_ids *ids)
 {
 	ids->tid = B.current;
 	ids->spid = B.current;
-	return 0;	// not recorded: every map helper calls it
+	return 0; // not recorded: every map helper calls it
 }
 
 unsigned int twin_thread_switch(u32 dest)
@@ -357,7 +359,9 @@ unsigned int twin_thread_switch(u32 dest)
 
 int twin_thread_control(unsigned int action, task_ids *ids)
 {
-	auto res = [&](int r) { return record("thread_control", {action, (u32)ids->tid, (u32)ids->spid}, r); };
+	auto res = [&](int r) {
+		return record("thread_control", {action, (u32)ids->tid, (u32)ids->spid}, r);
+	};
 	if (int r; injected("thread_control", &r))
 		return res(r);
 	if (int r = call_checks::check_thread_control(B.current, action))
@@ -375,10 +379,8 @@ int twin_thread_control(unsigned int action, task_ids *ids)
 		ids->tid = ids->spid = tid;
 		return res(0);
 	}
-	case THREAD_RUN:
-		B.threads[ids->tid].running = true;
-		return res(0);
-	default:	// THREAD_STOP
+	case THREAD_RUN: B.threads[ids->tid].running = true; return res(0);
+	default: // THREAD_STOP
 		if (B.stop_hook)
 			B.stop_hook(ids->tid);
 		B.threads[ids->tid].running = false;
@@ -414,7 +416,9 @@ int twin_kmem_grant(unsigned long pfn, int npages)
 	B.grants.push_back({start, end});
 	// Granted frames become the kernel's page tables: as on the board, no
 	// space keeps a mapping of them, the pager's included.
-	auto granted_frame = [&](u32 d) { return (d & PTE_FRAME_MASK) >= start && (d & PTE_FRAME_MASK) < end; };
+	auto granted_frame = [&](u32 d) {
+		return (d & PTE_FRAME_MASK) >= start && (d & PTE_FRAME_MASK) < end;
+	};
 	for (auto &[tid, s] : B.spaces)
 		std::erase_if(s.pt, [&](const auto &e) { return granted_frame(e.second); });
 	std::erase_if(B.pager_frames, [&](const auto &e) {
@@ -427,7 +431,10 @@ int twin_kmem_grant(unsigned long pfn, int npages)
 }
 
 // Behind the kip's unbound slots, as on the board.
-int twin_unbound() { return E_NOSYS; }
+int twin_unbound()
+{
+	return E_NOSYS;
+}
 
 int twin_kmem_reclaim(unsigned long *pfn, int *npages)
 {
@@ -504,7 +511,10 @@ u8 *phys(u32 p)
 	return B.ram + p;
 }
 
-void set_page_map(const page_bitmap &map) { B.page_map = map; }
+void set_page_map(const page_bitmap &map)
+{
+	B.page_map = map;
+}
 
 void set_bootdesc(const void *bytes, int size)
 {
@@ -512,15 +522,27 @@ void set_bootdesc(const void *bytes, int size)
 	B.bootdesc_size = size;
 }
 
-void set_bootdesc_size(int size) { B.bootdesc_size = size; }
-void fail_kread(u32 request, int result) { B.kread_fail[request] = result; }
-void set_kernel_end(u32 bytes) { B.kernel_end = bytes; }
+void set_bootdesc_size(int size)
+{
+	B.bootdesc_size = size;
+}
+void fail_kread(u32 request, int result)
+{
+	B.kread_fail[request] = result;
+}
+void set_kernel_end(u32 bytes)
+{
+	B.kernel_end = bytes;
+}
 void fail_call(const std::string &op, int nth, int result, int times)
 {
 	B.fail[op] = {nth, result, times};
 }
 
-std::vector<call> &calls() { return B.calls; }
+std::vector<call> &calls()
+{
+	return B.calls;
+}
 
 std::vector<call> calls_named(const std::string &op)
 {
@@ -556,9 +578,15 @@ void post_to(int to, int from, u32 tag, const u32 mr1_5[5])
 
 } // namespace
 
-void post(int from, u32 tag, const u32 mr1_5[5]) { post_to(B.current, from, tag, mr1_5); }
+void post(int from, u32 tag, const u32 mr1_5[5])
+{
+	post_to(B.current, from, tag, mr1_5);
+}
 
-size_t pending() { return B.queued[B.current].size(); }
+size_t pending()
+{
+	return B.queued[B.current].size();
+}
 
 void ipc(int tid, int to, int from, u32 tag, const u32 mr1_5[5])
 {
@@ -580,7 +608,10 @@ void ipc(int tid, int to, int from, u32 tag, const u32 mr1_5[5])
 		B.queued[to].push_back(m);
 	}
 }
-std::vector<sent_msg> &sent() { return B.sent; }
+std::vector<sent_msg> &sent()
+{
+	return B.sent;
+}
 
 u32 pte(int tid, u32 vaddr)
 {
@@ -603,11 +634,26 @@ const thread_state *thread(int tid)
 	return t == B.threads.end() ? nullptr : &t->second;
 }
 
-int thread_count() { return (int)B.threads.size(); }
-void set_pager_turn(void (*turn)()) { B.turn = turn; }
-void set_stop_hook(std::function<void(int)> hook) { B.stop_hook = std::move(hook); }
-bool has_space(int tid) { return B.spaces.count(tid) != 0; }
-int faults_raised() { return B.faults; }
+int thread_count()
+{
+	return (int)B.threads.size();
+}
+void set_pager_turn(void (*turn)())
+{
+	B.turn = turn;
+}
+void set_stop_hook(std::function<void(int)> hook)
+{
+	B.stop_hook = std::move(hook);
+}
+bool has_space(int tid)
+{
+	return B.spaces.count(tid) != 0;
+}
+int faults_raised()
+{
+	return B.faults;
+}
 
 namespace {
 

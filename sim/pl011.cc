@@ -21,7 +21,7 @@ struct pl011_model {
 	u32 reg[0x1000 / 4];
 	std::string tx;
 	int hold_txff;
-	u32 rx;		// next received UARTDR value; 0 with rx_valid false: RXFE set
+	u32 rx; // next received UARTDR value; 0 with rx_valid false: RXFE set
 	bool rx_valid;
 	std::vector<sim::reg_write> writes;
 	int fr_reads;
@@ -41,9 +41,18 @@ void uart_reset()
 	U.fr_reads = 0;
 }
 
-std::string console() { return U.tx; }
-std::string console_since(size_t from) { return from < U.tx.size() ? U.tx.substr(from) : ""; }
-size_t console_size() { return U.tx.size(); }
+std::string console()
+{
+	return U.tx;
+}
+std::string console_since(size_t from)
+{
+	return from < U.tx.size() ? U.tx.substr(from) : "";
+}
+size_t console_size()
+{
+	return U.tx.size();
+}
 
 std::string wire(const std::string &text)
 {
@@ -55,12 +64,27 @@ std::string wire(const std::string &text)
 	}
 	return out;
 }
-void uart_hold_txff(int reads) { U.hold_txff = reads; }
+void uart_hold_txff(int reads)
+{
+	U.hold_txff = reads;
+}
 
-u32 uart_reg(u32 offset) { return U.reg[offset / 4]; }
-void uart_set_reg(u32 offset, u32 v) { U.reg[offset / 4] = v; }
-const std::vector<reg_write> &uart_writes() { return U.writes; }
-int uart_fr_reads() { return U.fr_reads; }
+u32 uart_reg(u32 offset)
+{
+	return U.reg[offset / 4];
+}
+void uart_set_reg(u32 offset, u32 v)
+{
+	U.reg[offset / 4] = v;
+}
+const std::vector<reg_write> &uart_writes()
+{
+	return U.writes;
+}
+int uart_fr_reads()
+{
+	return U.fr_reads;
+}
 
 void uart_receive(u32 dr)
 {

@@ -11,9 +11,12 @@ namespace {
 
 constexpr u32 TIMER_LOAD = 0x00;
 constexpr u32 TIMER_CONTROL = 0x08;
-constexpr u32 FREE_RUNNING = 1u << 7 | 1u << 1;	// enabled, 32-bit, no interrupt
+constexpr u32 FREE_RUNNING = 1u << 7 | 1u << 1; // enabled, 32-bit, no interrupt
 
-volatile u32 &timer1(u32 base, u32 off) { return *(volatile u32 *)(base + BENCH_TIMER1 + off); }
+volatile u32 &timer1(u32 base, u32 off)
+{
+	return *(volatile u32 *)(base + BENCH_TIMER1 + off);
+}
 
 } // namespace
 
@@ -27,9 +30,12 @@ void bench_counter_start()
 #ifdef Q7_BENCH_STARTUP
 namespace {
 
-u32 since_reset() { return 0xffffffffu - timer1(DEVICE_VA(BENCH_TIMER_PHYS), BENCH_TIMER_VALUE); }
+u32 since_reset()
+{
+	return 0xffffffffu - timer1(DEVICE_VA(BENCH_TIMER_PHYS), BENCH_TIMER_VALUE);
+}
 
-u32 first_wait;	// 0 until the pager first waits for any sender
+u32 first_wait; // 0 until the pager first waits for any sender
 int syncs;
 
 } // namespace

@@ -11,7 +11,7 @@ constexpr u32 UART_DR = 0x00;
 constexpr u32 UART_FR = 0x18;
 constexpr u32 FR_TXFF = 1u << 5;
 
-u32 uart_base = UART0_PHYS;	// until the MMU is on
+u32 uart_base = UART0_PHYS; // until the MMU is on
 
 void put(char c)
 {

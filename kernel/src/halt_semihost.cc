@@ -5,8 +5,8 @@
 void machine_stop(int code)
 {
 	// ADP_Stopped_ApplicationExit reports success; any other reason a failure.
-	register u32 op asm("r0") = 0x18;	// SYS_EXIT
-	register u32 reason asm("r1") = code == 0 ? 0x20026 : 0x20024;	// ..., ADP_Stopped_RunTimeError
+	register u32 op asm("r0") = 0x18;			       // SYS_EXIT
+	register u32 reason asm("r1") = code == 0 ? 0x20026 : 0x20024; // ..., ADP_Stopped_RunTimeError
 	asm volatile("svc 0x123456" : : "r"(op), "r"(reason) : "memory");
 	for (;;)
 		cp15::wait_for_interrupt();

@@ -6,7 +6,7 @@ namespace {
 
 constexpr u32 VIC = DEVICE_VA(0x10140000u);
 constexpr u32 VIC_IRQ_STATUS = 0x000;
-constexpr u32 VIC_INT_SELECT = 0x00c;	// 0: IRQ, not FIQ
+constexpr u32 VIC_INT_SELECT = 0x00c; // 0: IRQ, not FIQ
 constexpr u32 VIC_INT_ENABLE = 0x010;
 constexpr u32 VIC_TIMER01 = 1u << 4;
 
@@ -17,9 +17,12 @@ constexpr u32 TIMER_INTCLR = 0x0c;
 constexpr u32 TIMER_MIS = 0x14;
 // Enable, periodic, interrupt enable, 32-bit counter, no prescale.
 constexpr u32 TIMER_CTRL_VALUE = 1u << 7 | 1u << 6 | 1u << 5 | 1u << 1;
-constexpr u32 TICK_US = 10000;	// a task's time slice
+constexpr u32 TICK_US = 10000; // a task's time slice
 
-volatile u32 &reg(u32 base, u32 off) { return *(volatile u32 *)(base + off); }
+volatile u32 &reg(u32 base, u32 off)
+{
+	return *(volatile u32 *)(base + off);
+}
 
 } // namespace
 

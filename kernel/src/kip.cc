@@ -4,22 +4,25 @@
 
 namespace {
 
-constexpr u32 SVC = 0xef000000u;	// svc #imm24
+constexpr u32 SVC = 0xef000000u; // svc #imm24
 constexpr u32 BX_LR = 0xe12fff1eu;
-constexpr u32 MVN_R0_37 = 0xe3e00025u;	// r0 = -38: no such operation
+constexpr u32 MVN_R0_37 = 0xe3e00025u; // r0 = -38: no such operation
 
-constexpr u32 entry_address(u32 n) { return KIP_ADDRESS + KIP_ENTRY_OFFSET + n * KIP_ENTRY_SIZE; }
+constexpr u32 entry_address(u32 n)
+{
+	return KIP_ADDRESS + KIP_ENTRY_OFFSET + n * KIP_ENTRY_SIZE;
+}
 
 constexpr kip_page make_kip_page()
 {
 	kip_page p{};
-	p.k.magic = 0x4b503751u;	// "Q7PK"
+	p.k.magic = 0x4b503751u; // "Q7PK"
 	p.k.api_version = 1;
 	p.k.kernel_tid = 0;
 	p.k.utcb_area_info = UTCB_ADDRESS;
 	p.k.kip_area_info = KIP_ADDRESS;
 	p.k.main_mem[0] = 0;
-	p.k.main_mem[1] = RAM_SIZE;	// the most there can be; kip_init puts what there is
+	p.k.main_mem[1] = RAM_SIZE; // the most there can be; kip_init puts what there is
 	for (u32 n = 0; n < SYS_COUNT; n++) {
 		p.entry[n][0] = SVC | n;
 		p.entry[n][1] = BX_LR;
@@ -34,7 +37,7 @@ constexpr kip_page make_kip_page()
 #define X(name, ID) p.k.name = entry_address(SYS_COUNT);
 	Q7_UNBOUND(X)
 #undef X
-	p.k.procdesc.internalfreq = 1000000;	// timer clock, Hz
+	p.k.procdesc.internalfreq = 1000000; // timer clock, Hz
 	// Every space has its utcb page at the same address.
 	p.utcb_ref = UTCB_ADDRESS;
 	return p;

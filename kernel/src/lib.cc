@@ -6,10 +6,13 @@
 
 namespace {
 
-constexpr size_t BLOCK = 32;	// bytes per pass of the word loops
-constexpr size_t FILL_BLOCK = 128;	// bytes per pass of memset's long loop
+constexpr size_t BLOCK = 32;	   // bytes per pass of the word loops
+constexpr size_t FILL_BLOCK = 128; // bytes per pass of memset's long loop
 
-bool word_aligned(const void *p) { return ((size_t)p & 3) == 0; }
+bool word_aligned(const void *p)
+{
+	return ((size_t)p & 3) == 0;
+}
 
 // `blocks` (at least 1) passes of `stms` store-multiples of the pattern in
 // r4-r7, 16 bytes each, from the word-aligned d on; returns the end. A pass
@@ -38,8 +41,8 @@ extern "C" {
 // Word-aligned blocks go four registers at a time: two load-multiples and
 // two store-multiples per 32 bytes, 6 instructions with the loop, against
 // about 4 per byte for the byte loop that copies everything else.
-__attribute__((optimize("no-tree-loop-distribute-patterns")))
-void *memcpy(void *dst, const void *src, size_t n)
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void *memcpy(void *dst, const void *src,
+									   size_t n)
 {
 	u8 *d = (u8 *)dst;
 	const u8 *s = (const u8 *)src;
@@ -69,8 +72,7 @@ void *memcpy(void *dst, const void *src, size_t n)
 // Up to the first word boundary byte by byte, then 128 bytes per eight
 // store-multiples (10 instructions with the loop), 32 bytes per two (4),
 // then words and bytes.
-__attribute__((optimize("no-tree-loop-distribute-patterns")))
-void *memset(void *dst, int c, size_t n)
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void *memset(void *dst, int c, size_t n)
 {
 	u8 *d = (u8 *)dst;
 	const u8 v = (u8)c;

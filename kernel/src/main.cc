@@ -49,7 +49,7 @@ void build_boot_data()
 
 extern "C" void kernel_main()
 {
-	bench_counter_start();	// bench builds: counts from here
+	bench_counter_start(); // bench builds: counts from here
 	ram_detect();
 	build_boot_data();
 	kip_init();
@@ -68,5 +68,5 @@ extern "C" void kernel_main()
 	space_activate(&pager->as);
 	console_use_device_window();
 	timer_init();
-	current = pager;	// exit_to_user starts it
+	current = pager; // exit_to_user starts it
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr u32 MAX_SPACES = 8;		// one per thread: the pager and up to seven tasks
-constexpr u32 STATIC_L2_TABLES = 32;	// enough for the pager's start-up until its grant
+constexpr u32 MAX_SPACES = 8;	     // one per thread: the pager and up to seven tasks
+constexpr u32 STATIC_L2_TABLES = 32; // enough for the pager's start-up until its grant
 
 constexpr u32 UART0_PHYS = PHYS_DEVICES_1 + 0xf1000;
 constexpr u32 UART_SECTION = UART_ADDRESS >> SECTION_SHIFT;
@@ -27,7 +27,7 @@ alignas(1024) u32 l2_kip[L2_ENTRIES];
 
 alignas(1024) u32 l2_static[STATIC_L2_TABLES][L2_ENTRIES];
 u32 l2_static_used;
-u32 *l2_free;	// tables given back and granted, linked through their first word
+u32 *l2_free; // tables given back and granted, linked through their first word
 
 void free_l2(u32 *t)
 {
@@ -46,7 +46,7 @@ u32 *alloc_l2()
 	} else {
 		return nullptr;
 	}
-	__builtin_memset(t, 0, L2_SIZE);	// lib.cc's, 128 bytes per pass
+	__builtin_memset(t, 0, L2_SIZE); // lib.cc's, 128 bytes per pass
 	return t;
 }
 
@@ -84,7 +84,8 @@ void drop_user_mappings(u32 start, u32 end)
 			if (!l2)
 				continue;
 			for (u32 i = 0; i < L2_ENTRIES; i++)
-				if (l2[i] && (l2[i] & PTE_FRAME_MASK) >= start && (l2[i] & PTE_FRAME_MASK) < end)
+				if (l2[i] && (l2[i] & PTE_FRAME_MASK) >= start &&
+				    (l2[i] & PTE_FRAME_MASK) < end)
 					l2[i] = 0;
 		}
 	}
@@ -118,7 +119,7 @@ u32 ngrants;
 // every access reaches the bus.
 void ram_detect()
 {
-	u32 mb = 1;	// the kernel runs in the first
+	u32 mb = 1; // the kernel runs in the first
 	while (mb < RAM_SIZE >> SECTION_SHIFT && ram_holds((mb + 1) * SECTION_SIZE - 4))
 		mb++;
 	ram_size = mb << SECTION_SHIFT;
@@ -146,7 +147,7 @@ bool space_create(space *s)
 		return false;
 	l1_in_use[sp] = true;
 	s->l1 = l1_pool[sp];
-	__builtin_memset(s->l1, 0, L1_ENTRIES * 4);	// lib.cc's, 128 bytes per pass
+	__builtin_memset(s->l1, 0, L1_ENTRIES * 4); // lib.cc's, 128 bytes per pass
 	set_kernel_entries(s->l1);
 	return true;
 }
@@ -174,7 +175,7 @@ void space_activate(const space *s)
 	cp15::invalidate_tlb();
 	u32 ctl = cp15::read_control();
 	if (!(ctl & 1)) {
-		cp15::write_dacr(1);	// domain 0: client, the descriptors' AP bits apply
+		cp15::write_dacr(1); // domain 0: client, the descriptors' AP bits apply
 		// MMU, D-cache, write buffer, I-cache on; no alignment checks, so the
 		// packed-record readers' unaligned loads do not fault (an ARM926 would
 		// rotate an unaligned word load; QEMU's versatilepb returns the four

@@ -43,7 +43,7 @@ int copy_out(thread *t, u32 va, const void *src, u32 len)
 {
 	if (!user_range_ok(&t->as, va, len, UA_WRITE))
 		return user_fault(t, va, len, UA_WRITE);
-	__builtin_memcpy((void *)va, src, len);	// lib.cc's
+	__builtin_memcpy((void *)va, src, len); // lib.cc's
 	return 0;
 }
 
@@ -61,7 +61,7 @@ int sys_map(thread *t)
 	s32 tid = (s32)t->ctx.r[4];
 	if (int r = call_checks::check_map(board, t->tid, phys, virt, npages, flags, tid))
 		return r;
-	thread *dest = &threads[tid];	// the checks found it has a space
+	thread *dest = &threads[tid]; // the checks found it has a space
 	u32 ap = flags == MAP_USR_RW ? L2_AP_USER_RW : L2_AP_USER_RO;
 	int r = 0;
 	for (u32 i = 0; i < npages && r == 0; i++)
@@ -77,7 +77,7 @@ int sys_unmap(thread *t)
 	s32 tid = (s32)t->ctx.r[2];
 	if (int r = call_checks::check_unmap(board, t->tid, virt, npages, tid))
 		return r;
-	thread *dest = &threads[tid];	// the checks found it has a space
+	thread *dest = &threads[tid]; // the checks found it has a space
 	for (u32 i = 0; i < npages; i++)
 		unmap_page(&dest->as, virt + i * PAGE_SIZE);
 	cp15::flush_all();
@@ -90,20 +90,17 @@ int sys_kread(thread *t)
 	if (int r = call_checks::check_kread(t->tid, request))
 		return r;
 	switch (request) {
-	case KDATA_PAGE_MAP:
-		return copy_out(t, buf, &page_map, sizeof(page_map));
+	case KDATA_PAGE_MAP: return copy_out(t, buf, &page_map, sizeof(page_map));
 	case KDATA_BOOTDESC_SIZE:
 		return copy_out(t, buf, &boot_desc->desc_size, sizeof(boot_desc->desc_size));
-	case KDATA_BOOTDESC:
-		return copy_out(t, buf, boot_desc, (u32)boot_desc->desc_size);
-	default:
-		return E_INVAL;
+	case KDATA_BOOTDESC: return copy_out(t, buf, boot_desc, (u32)boot_desc->desc_size);
+	default: return E_INVAL;
 	}
 }
 
 int sys_getid(thread *t)
 {
-	task_ids ids = {t->tid, t->tid};	// one thread per space: the ids agree
+	task_ids ids = {t->tid, t->tid}; // one thread per space: the ids agree
 	return copy_out(t, t->ctx.r[0], &ids, sizeof(ids));
 }
 
@@ -166,7 +163,10 @@ int sys_ipc(thread *t)
 	return KEEP;
 }
 
-int sys_thread_switch(thread *) { return 0; }
+int sys_thread_switch(thread *)
+{
+	return 0;
+}
 
 // The kernel keeps what it was granted: there is never anything to give back.
 int sys_kmem_reclaim(thread *t)
@@ -189,13 +189,13 @@ bool do_syscall(thread *t, u32 n)
 	int r;
 	bool rotate = false;
 	switch (n) {
-	// Only thread_switch gives up the rest of the slice.
+		// Only thread_switch gives up the rest of the slice.
 #define X(name, ID, ...) \
 	case SYS_##ID: \
 		r = sys_##name(t); \
 		rotate = SYS_##ID == SYS_THREAD_SWITCH; \
 		break;
-	Q7_OPS(X)
+		Q7_OPS(X)
 #undef X
 	default: r = E_NOSYS; break;
 	}
@@ -203,4 +203,3 @@ bool do_syscall(thread *t, u32 n)
 		t->ctx.r[0] = (u32)r;
 	return rotate;
 }
-

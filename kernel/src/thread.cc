@@ -173,7 +173,7 @@ thread *thread_create()
 	t->pager = TID_NONE;
 	t->send_to = TID_NONE;
 	t->recv_from = TID_NONE;
-	t->ctx.cpsr = PSR_MODE_USR | PSR_F;	// FIQs are never routed; keep them masked
+	t->ctx.cpsr = PSR_MODE_USR | PSR_F; // FIQs are never routed; keep them masked
 	INIT_LIST_HEAD(&t->senders);
 	INIT_LIST_HEAD(&t->send_link);
 	return t;
@@ -208,7 +208,7 @@ void ipc(thread *t, s32 to, s32 from)
 	if (to != TID_NONE) {
 		t->send_to = to;
 		copy_msg(t->msg, &t->ctx.r[3]);
-		if (send(t, &threads[to]))	// the checks found it alive
+		if (send(t, &threads[to])) // the checks found it alive
 			ipc_send_done(t);
 	} else if (from != TID_NONE) {
 		receive(t);
@@ -244,8 +244,8 @@ void send_from_kernel(thread *t, thread *pager)
 
 void report_unserved_fault(const thread *t, u32 pc, u32 far)
 {
-	kprintf("KERNEL: thread %d stopped: fault at 0x%x (pc 0x%x) with no pager to serve it\n",
-		t->tid, far, pc);
+	kprintf("KERNEL: thread %d stopped: fault at 0x%x (pc 0x%x) with no pager to serve it\n", t->tid, far,
+		pc);
 }
 
 } // namespace
@@ -270,8 +270,9 @@ void raise_fault(thread *t, u32 pc, u32 fsr, u32 far)
 void raise_exception(thread *t, u32 kind, u32 pc, u32 fsr, u32 address)
 {
 	bool undef = kind == EXCEPTION_UNDEFINED;
-	thread *pager = pager_of(t, undef ? "undefined instruction in the pager" : "unserved fault in the pager",
-				 fsr, address);
+	thread *pager =
+		pager_of(t, undef ? "undefined instruction in the pager" : "unserved fault in the pager", fsr,
+			 address);
 	if (!pager) {
 		if (undef)
 			kprintf("KERNEL: thread %d stopped: undefined instruction at 0x%x\n", t->tid, pc);

@@ -51,19 +51,20 @@ bool is_page_fault(u32 fsr)
 u32 abort_kind(u32 fsr)
 {
 	switch (fault_status(fsr)) {
-	case FSR_ALIGNMENT: case FSR_ALIGNMENT_3:
-		return EXCEPTION_ALIGNMENT;
-	case FSR_DEBUG:
-		return EXCEPTION_DEBUG;
-	case FSR_EXTERNAL_TRANSLATION_1: case FSR_EXTERNAL_TRANSLATION_2:
-	case FSR_EXTERNAL_SECTION: case FSR_EXTERNAL_PAGE:
-	case FSR_EXTERNAL_LINEFETCH_1: case FSR_EXTERNAL_LINEFETCH_2:
-	case FSR_IMPRECISE_EXTERNAL: case FSR_PARITY:
-		return EXCEPTION_EXTERNAL_ABORT;
-	case FSR_DOMAIN_SECTION: case FSR_DOMAIN_PAGE:
-		return EXCEPTION_DOMAIN;
-	default:
-		return EXCEPTION_UNKNOWN;
+	case FSR_ALIGNMENT:
+	case FSR_ALIGNMENT_3: return EXCEPTION_ALIGNMENT;
+	case FSR_DEBUG: return EXCEPTION_DEBUG;
+	case FSR_EXTERNAL_TRANSLATION_1:
+	case FSR_EXTERNAL_TRANSLATION_2:
+	case FSR_EXTERNAL_SECTION:
+	case FSR_EXTERNAL_PAGE:
+	case FSR_EXTERNAL_LINEFETCH_1:
+	case FSR_EXTERNAL_LINEFETCH_2:
+	case FSR_IMPRECISE_EXTERNAL:
+	case FSR_PARITY: return EXCEPTION_EXTERNAL_ABORT;
+	case FSR_DOMAIN_SECTION:
+	case FSR_DOMAIN_PAGE: return EXCEPTION_DOMAIN;
+	default: return EXCEPTION_UNKNOWN;
 	}
 }
 
@@ -118,7 +119,8 @@ extern "C" void handle_exception(regs *f, u32 kind)
 {
 	if (!from_user(f)) {
 		u32 fsr = kind == EXC_DATA ? cp15::read_dfsr() : cp15::read_ifsr();
-		panic(kind == EXC_IRQ ? "interrupt in the kernel" : "abort in the kernel", f, fsr, cp15::read_far());
+		panic(kind == EXC_IRQ ? "interrupt in the kernel" : "abort in the kernel", f, fsr,
+		      cp15::read_far());
 	}
 	// entry.S takes 4 from the return address of every undefined
 	// instruction; in Thumb state it points only 2 past the instruction.
@@ -132,16 +134,12 @@ extern "C" void handle_exception(regs *f, u32 kind)
 		// whenever it is ready.
 		rotate = irq_service();
 		break;
-	case EXC_DATA:
-		raise_abort(t, f->pc, cp15::read_dfsr(), cp15::read_far(), 0);
-		break;
+	case EXC_DATA: raise_abort(t, f->pc, cp15::read_dfsr(), cp15::read_far(), 0); break;
 	case EXC_PREFETCH:
 		// A fetch reports its address as the pc; bit 8 tells the pager so.
 		raise_abort(t, f->pc, cp15::read_ifsr(), f->pc, FSR_PREFETCH);
 		break;
-	case EXC_UNDEF:
-		raise_exception(t, EXCEPTION_UNDEFINED, f->pc, 0, f->pc);
-		break;
+	case EXC_UNDEF: raise_exception(t, EXCEPTION_UNDEFINED, f->pc, 0, f->pc); break;
 	default:
 		// FIQs stay masked in user mode: nothing else reaches here.
 		raise_exception(t, EXCEPTION_UNKNOWN, f->pc, 0, f->pc);

@@ -10,13 +10,13 @@
 // from here to undo it after declaring the runtime (tests/host/libc/q7c.h).
 #pragma once
 
-#define printf q7c_printf
+#define printf	 q7c_printf
 #define vfprintf q7c_vfprintf
-#define fputc q7c_fputc
-#define stdin q7c_stdin
-#define stdout q7c_stdout
-#define stderr q7c_stderr
-#define memset q7c_memset
-#define memcpy q7c_memcpy
-#define strlen q7c_strlen
-#define raise q7c_raise
+#define fputc	 q7c_fputc
+#define stdin	 q7c_stdin
+#define stdout	 q7c_stdout
+#define stderr	 q7c_stderr
+#define memset	 q7c_memset
+#define memcpy	 q7c_memcpy
+#define strlen	 q7c_strlen
+#define raise	 q7c_raise

@@ -3,7 +3,7 @@
 #pragma once
 
 #ifdef __ASSEMBLER__
-#define Q7_U(x)	x
+#define Q7_U(x) x
 #else
-#define Q7_U(x)	x##u
+#define Q7_U(x) x##u
 #endif

@@ -6,32 +6,32 @@
 #include <q7/abi/const.h>
 
 // Pages are 4 KB; a page frame number is an address shifted right by 12.
-#define PAGE_SHIFT	12
-#define PAGE_SIZE	Q7_U(4096)
-#define PAGE_MASK	Q7_U(0xfff)
+#define PAGE_SHIFT 12
+#define PAGE_SIZE  Q7_U(4096)
+#define PAGE_MASK  Q7_U(0xfff)
 
 // Mapped by the kernel in every space.
-#define UART_ADDRESS		Q7_U(0x00500000)	// UART0's registers, user read-write, uncached
-#define KIP_ADDRESS		Q7_U(0xff000000)	// the kernel interface page, read-only
-#define UTCB_REF_ADDRESS	Q7_U(0xff000ff0)	// word of the kip page: the running thread's utcb
+#define UART_ADDRESS	 Q7_U(0x00500000) // UART0's registers, user read-write, uncached
+#define KIP_ADDRESS	 Q7_U(0xff000000) // the kernel interface page, read-only
+#define UTCB_REF_ADDRESS Q7_U(0xff000ff0) // word of the kip page: the running thread's utcb
 
 // Backed by each thread's pager: the page holding its utcb.
-#define UTCB_ADDRESS		Q7_U(0xfe000000)
+#define UTCB_ADDRESS Q7_U(0xfe000000)
 
 // The pager's window on physical memory: physical p is at PAGER_WINDOW + p
 // in its space, for the 128 MB the page map can describe. The pager's image
 // is linked at the window's base: the kernel maps it there, over the window
 // slots of the kernel's own frames, which the pager never maps.
-#define PAGER_WINDOW		Q7_U(0xe0000000)
-#define PAGER_WINDOW_SIZE	Q7_U(0x08000000)
-#define PAGER_WINDOW_END	(PAGER_WINDOW + PAGER_WINDOW_SIZE)
+#define PAGER_WINDOW	  Q7_U(0xe0000000)
+#define PAGER_WINDOW_SIZE Q7_U(0x08000000)
+#define PAGER_WINDOW_END  (PAGER_WINDOW + PAGER_WINDOW_SIZE)
 
 // Virtual ranges the kernel keeps for itself in every space, which no map
 // or unmap may touch: its identity map of RAM (as much as the window spans),
 // its window on the devices, and everything from the kip page up (the utcb
 // word, the exception vectors).
-#define KERNEL_RAM_END		PAGER_WINDOW_SIZE
-#define KERNEL_DEVICE_WINDOW	PAGER_WINDOW_END
+#define KERNEL_RAM_END		 PAGER_WINDOW_SIZE
+#define KERNEL_DEVICE_WINDOW	 PAGER_WINDOW_END
 #define KERNEL_DEVICE_WINDOW_END Q7_U(0xf0000000)
 
 // Every task the pager starts has the same space: its image linked and
@@ -39,11 +39,11 @@
 // below TASK_STACK_TOP, which the task's start-up code loads as its stack
 // pointer; and its utcb page. The pager starts the thread with the stack
 // pointer eight bytes below the top.
-#define TASK_IMAGE_BASE		Q7_U(0x10000000)
-#define TASK_STACK_TOP		Q7_U(0x20000000)
-#define TASK_STACK_PAGES	1
-#define TASK_STACK_BASE		(TASK_STACK_TOP - TASK_STACK_PAGES * PAGE_SIZE)
-#define TASK_START_SP		(TASK_STACK_TOP - 8)
+#define TASK_IMAGE_BASE	 Q7_U(0x10000000)
+#define TASK_STACK_TOP	 Q7_U(0x20000000)
+#define TASK_STACK_PAGES 1
+#define TASK_STACK_BASE	 (TASK_STACK_TOP - TASK_STACK_PAGES * PAGE_SIZE)
+#define TASK_START_SP	 (TASK_STACK_TOP - 8)
 
 // The regions the pager records for every task it starts, in this order,
 // one row each: X(kind, start, pages). Nothing is mapped then; each page
@@ -54,9 +54,9 @@
 //   UTCB:  anonymous, read-write, where the kernel puts the pager's own utcb
 //          (UTCB_ADDRESS), since it gives every thread its utcb there.
 // Each anonymous region takes the next pages of the task's swap file.
-#define TASK_REGIONS(X)					\
-	X(IMAGE, TASK_IMAGE_BASE, 0)			\
-	X(STACK, TASK_STACK_BASE, TASK_STACK_PAGES)	\
+#define TASK_REGIONS(X) \
+	X(IMAGE, TASK_IMAGE_BASE, 0) \
+	X(STACK, TASK_STACK_BASE, TASK_STACK_PAGES) \
 	X(UTCB, UTCB_ADDRESS, 1)
 
 #ifdef __cplusplus

@@ -20,13 +20,14 @@
 //         parameters' names, in order
 #pragma once
 
+// clang-format off: one row a line, as the table reads
 #define Q7_OPS(X) \
 	X(ipc, IPC, message, int, (q7id_t to, q7id_t from, u32 tag), (to, from, tag)) \
 	X(map, MAP, fifth, int, (void *phys, void *virt, u32 npages, u32 flags, q7id_t tid), \
 	  (phys, virt, npages, flags, tid)) \
 	X(unmap, UNMAP, called, int, (void *virt, u32 npages, q7id_t tid), (virt, npages, tid)) \
 	X(kread, KREAD, direct, int, (u32 request, void *buf), (request, buf)) \
-	X(getid, GETID, direct, int, (task_ids *ids), (ids)) \
+	X(getid, GETID, direct, int, (task_ids * ids), (ids)) \
 	X(thread_switch, THREAD_SWITCH, direct, unsigned int, (u32 dest), (dest)) \
 	X(thread_control, THREAD_CONTROL, called, int, (unsigned int action, task_ids *ids), (action, ids)) \
 	X(exchange_registers, EXCHANGE_REGISTERS, called, int, \
@@ -46,3 +47,4 @@
 	X(arch_syscall1, ARCH_SYSCALL1) \
 	X(arch_syscall2, ARCH_SYSCALL2) \
 	X(arch_syscall3, ARCH_SYSCALL3)
+// clang-format on

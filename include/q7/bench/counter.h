@@ -8,7 +8,7 @@
 
 #include <q7/api/kip.h>
 
-#define BENCH_TIMER_PHYS	0x101e2000u
-#define BENCH_TIMER_VA		(KIP_ADDRESS + PAGE_SIZE)
-#define BENCH_TIMER1		0x20u	// timer 1's registers within the page
-#define BENCH_TIMER_VALUE	0x04u	// current value, counting down
+#define BENCH_TIMER_PHYS  0x101e2000u
+#define BENCH_TIMER_VA	  (KIP_ADDRESS + PAGE_SIZE)
+#define BENCH_TIMER1	  0x20u // timer 1's registers within the page
+#define BENCH_TIMER_VALUE 0x04u // current value, counting down

@@ -20,30 +20,47 @@
 namespace call_checks {
 
 enum thread_phase : u8 {
-	NO_THREAD,	// never handed out
-	CREATED,	// exists, without a pc and sp yet
-	STARTED,	// has its pc and sp, has not run
-	LIVE,		// has run: ready, waiting or held, until it is stopped
+	NO_THREAD, // never handed out
+	CREATED,   // exists, without a pc and sp yet
+	STARTED,   // has its pc and sp, has not run
+	LIVE,	   // has run: ready, waiting or held, until it is stopped
 	STOPPED,
 };
 
 // No <concepts> on the board: the result types of a view's members.
-template <class T, class U> constexpr bool same_type = false;
-template <class T> constexpr bool same_type<T, T> = true;
-template <class T> concept same_u32 = same_type<T, u32>;
-template <class T> concept same_bool = same_type<T, bool>;
-template <class T> concept same_phase = same_type<T, thread_phase>;
+template <class T, class U>
+constexpr bool same_type = false;
+template <class T>
+constexpr bool same_type<T, T> = true;
+template <class T>
+concept same_u32 = same_type<T, u32>;
+template <class T>
+concept same_bool = same_type<T, bool>;
+template <class T>
+concept same_phase = same_type<T, thread_phase>;
 
 // What a view provides; checked where each side instantiates the checks.
 template <class V>
-concept machine_view = requires(const V &m, u32 start, u32 end, s32 tid) {
-	{ m.ram_size() } -> same_u32;		// bytes of RAM from physical 0
-	{ m.kernel_end() } -> same_u32;		// first byte past the kernel's own memory
-	{ m.granted(start, end) } -> same_bool;	// whether [start, end) meets memory granted to the kernel
-	{ m.phase(tid) } -> same_phase;
+concept machine_view = requires(const V &m, u32 start, u32 end, s32 tid)
+{
+	{
+		m.ram_size()
+		} -> same_u32; // bytes of RAM from physical 0
+	{
+		m.kernel_end()
+		} -> same_u32; // first byte past the kernel's own memory
+	{
+		m.granted(start, end)
+		} -> same_bool; // whether [start, end) meets memory granted to the kernel
+	{
+		m.phase(tid)
+		} -> same_phase;
 };
 
-constexpr bool overlaps(u32 start, u32 end, u32 lo, u32 hi) { return start < hi && lo < end; }
+constexpr bool overlaps(u32 start, u32 end, u32 lo, u32 hi)
+{
+	return start < hi && lo < end;
+}
 
 // The kernel's virtual ranges in order: RAM from 0, the device window, the
 // kip page and everything above it.
@@ -112,7 +129,9 @@ inline int check_kread(s32 caller, u32 request)
 {
 	if (caller != PAGER_TID)
 		return E_PERM;
-	return request == KDATA_PAGE_MAP || request == KDATA_BOOTDESC || request == KDATA_BOOTDESC_SIZE ? 0 : E_INVAL;
+	return request == KDATA_PAGE_MAP || request == KDATA_BOOTDESC || request == KDATA_BOOTDESC_SIZE
+		       ? 0
+		       : E_INVAL;
 }
 
 // Before the id record is read: THREAD_CREATE writes it, the others read it.
@@ -157,7 +176,10 @@ inline int check_kmem_grant(const V &m, s32 caller, u32 pfn, s32 npages)
 	return 0;
 }
 
-inline int check_kmem_reclaim(s32 caller) { return caller != PAGER_TID ? E_PERM : 0; }
+inline int check_kmem_reclaim(s32 caller)
+{
+	return caller != PAGER_TID ? E_PERM : 0;
+}
 
 // Any thread may send and receive, but not a fault or exception message,
 // which come from the kernel alone, nor to or from itself or a thread that

@@ -6,7 +6,7 @@
 
 struct boot_image {
 	char name[16];
-	u32 phys_start;	// first byte
+	u32 phys_start; // first byte
 	u32 phys_end;	// just past the image, zero-initialised data included
 };
 

@@ -10,19 +10,19 @@ enum sys_number : u32 {
 #define X(name, ID, ...) SYS_##ID,
 	Q7_OPS(X)
 #undef X
-	SYS_COUNT,
+		SYS_COUNT,
 };
 
-#define KIP_ENTRY_OFFSET	0x300u	// entry code, after the kip record
-#define KIP_ENTRY_SIZE		8u
+#define KIP_ENTRY_OFFSET 0x300u // entry code, after the kip record
+#define KIP_ENTRY_SIZE	 8u
 
 struct kip_page {
-	kip k;						// 0x000
+	kip k; // 0x000
 	u8 __pad0[KIP_ENTRY_OFFSET - sizeof(kip)];
-	u32 entry[SYS_COUNT][2];			// 0x300: svc #n; bx lr
-	u32 unbound[2];					// 0x350: slots without an operation
+	u32 entry[SYS_COUNT][2]; // 0x300: svc #n; bx lr
+	u32 unbound[2];		 // 0x350: slots without an operation
 	u8 __pad1[UTCB_REF_ADDRESS - KIP_ADDRESS - KIP_ENTRY_OFFSET - (SYS_COUNT + 1) * KIP_ENTRY_SIZE];
-	u32 utcb_ref;					// 0xff0: the running thread's utcb
+	u32 utcb_ref; // 0xff0: the running thread's utcb
 	u32 __pad2[3];
 };
 static_assert(sizeof(kip_page) == PAGE_SIZE);
@@ -39,5 +39,6 @@ void kip_init();
 static inline u32 sys_number_at(u32 pc)
 {
 	u32 off = pc - 4 - (KIP_ADDRESS + KIP_ENTRY_OFFSET);
-	return off < SYS_COUNT * KIP_ENTRY_SIZE && off % KIP_ENTRY_SIZE == 0 ? off / KIP_ENTRY_SIZE : SYS_COUNT;
+	return off < SYS_COUNT * KIP_ENTRY_SIZE && off % KIP_ENTRY_SIZE == 0 ? off / KIP_ENTRY_SIZE
+									     : SYS_COUNT;
 }

@@ -8,36 +8,36 @@
 #include <q7/arch/arm/v5/mm.h>
 #include <q7/lib/call_checks.h>
 
-#define SECTION_SHIFT	20
-#define SECTION_SIZE	(1u << SECTION_SHIFT)
+#define SECTION_SHIFT 20
+#define SECTION_SIZE  (1u << SECTION_SHIFT)
 
 // Physical memory: RAM from 0, at most 128 MB (all the pager's window and
 // page map can describe; the kernel's identity map always spans that much),
 // the devices above 0x10000000. How much RAM there is, ram_detect finds.
-#define RAM_SIZE	KERNEL_RAM_END
-#define PHYS_DEVICES_0	0x10000000u	// system controller
-#define PHYS_DEVICES_1	0x10100000u	// VIC, SP804 timers, UART0
+#define RAM_SIZE       KERNEL_RAM_END
+#define PHYS_DEVICES_0 0x10000000u // system controller
+#define PHYS_DEVICES_1 0x10100000u // VIC, SP804 timers, UART0
 
 // Virtual layout, the same in every space; the fixed addresses the tasks
 // know (q7/abi/layout.h) besides.
-#define DEVICE_WINDOW	KERNEL_DEVICE_WINDOW	// kernel-only view of the devices
+#define DEVICE_WINDOW	  KERNEL_DEVICE_WINDOW // kernel-only view of the devices
 #define DEVICE_WINDOW_END KERNEL_DEVICE_WINDOW_END
-#define DEVICE_VA(pa)	(DEVICE_WINDOW + ((pa) - PHYS_DEVICES_0))
+#define DEVICE_VA(pa)	  (DEVICE_WINDOW + ((pa)-PHYS_DEVICES_0))
 
 // Level-1 descriptors.
-#define L1_ENTRIES	4096
-#define L1_COARSE	0x11u	// coarse table, domain 0 (bit 4 should be one on this core)
-#define L1_SECTION	0x12u	// section, domain 0
-#define L1_AP_KERNEL	(1u << 10)	// privileged read-write, no user access
-#define L1_CACHED	0xcu	// write-back
+#define L1_ENTRIES   4096
+#define L1_COARSE    0x11u	// coarse table, domain 0 (bit 4 should be one on this core)
+#define L1_SECTION   0x12u	// section, domain 0
+#define L1_AP_KERNEL (1u << 10) // privileged read-write, no user access
+#define L1_CACHED    0xcu	// write-back
 
 // Level-2 coarse tables: 256 small-page descriptors, 1 KiB each.
-#define L2_ENTRIES	256
-#define L2_SIZE		1024u
-#define L2_CACHED	0xcu
-#define L2_AP_KERNEL	0x550u	// every AP field 0b01: privileged only
-#define L2_AP_USER_RO	PTE_AP_RO	// 0b10: user read-only
-#define L2_AP_USER_RW	PTE_AP_RW	// 0b11: user read-write
+#define L2_ENTRIES    256
+#define L2_SIZE	      1024u
+#define L2_CACHED     0xcu
+#define L2_AP_KERNEL  0x550u	// every AP field 0b01: privileged only
+#define L2_AP_USER_RO PTE_AP_RO // 0b10: user read-only
+#define L2_AP_USER_RW PTE_AP_RW // 0b11: user read-write
 
 // The RAM the board really has, in bytes: a whole number of megabytes,
 // at most RAM_SIZE. Set by ram_detect.
@@ -46,7 +46,7 @@ extern u32 ram_size;
 void ram_detect();
 
 struct space {
-	u32 *l1;	// 16 KiB aligned first-level table
+	u32 *l1; // 16 KiB aligned first-level table
 };
 
 // Builds the kernel's part of every space (RAM, devices, UART and kip pages).
@@ -84,7 +84,7 @@ using call_checks::va_range_is_user;
 struct grant {
 	u32 start, end;
 };
-#define MAX_GRANTS	8
+#define MAX_GRANTS 8
 extern grant grants[MAX_GRANTS];
 extern u32 ngrants;
 

@@ -6,30 +6,30 @@
 #include <q7/abi/errno.h>
 #include <q7/lib/list.h>
 
-#define MAX_THREADS	8
+#define MAX_THREADS 8
 
 enum thread_state : u8 {
-	T_FREE,		// no such thread
-	T_CREATED,	// exists, not started yet
+	T_FREE,	   // no such thread
+	T_CREATED, // exists, not started yet
 	T_READY,
-	T_SENDING,	// waiting for its partner to take a message (or its pager a fault)
+	T_SENDING, // waiting for its partner to take a message (or its pager a fault)
 	T_RECEIVING,
-	T_STOPPED,	// stopped for good
-	T_HELD,		// its pager has taken its exception; waits to be stopped
+	T_STOPPED, // stopped for good
+	T_HELD,	   // its pager has taken its exception; waits to be stopped
 };
 
 struct thread {
-	regs ctx;		// user registers while the thread is not running
+	regs ctx; // user registers while the thread is not running
 	s32 tid;
 	thread_state state;
-	bool started;		// exchange_registers gave it a pc and sp
-	bool fault_pending;	// its outgoing message is a fault or exception record, not a send
-	s32 pager;		// where its faults go; TID_NONE for the pager itself
-	s32 send_to;		// partner of the send phase under way
-	s32 recv_from;		// partner of the receive phase to come, or TID_NONE
-	u32 msg[6];		// outgoing message registers 0..5
-	list_head senders;	// threads waiting to send to this one, oldest first
-	list_head send_link;	// this thread's place in its partner's senders
+	bool started;	     // exchange_registers gave it a pc and sp
+	bool fault_pending;  // its outgoing message is a fault or exception record, not a send
+	s32 pager;	     // where its faults go; TID_NONE for the pager itself
+	s32 send_to;	     // partner of the send phase under way
+	s32 recv_from;	     // partner of the receive phase to come, or TID_NONE
+	u32 msg[6];	     // outgoing message registers 0..5
+	list_head senders;   // threads waiting to send to this one, oldest first
+	list_head send_link; // this thread's place in its partner's senders
 	space as;
 };
 // entry.S saves and restores a thread's registers through `current`.

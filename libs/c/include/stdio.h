@@ -30,8 +30,7 @@ extern FILE *stdin, *stdout, *stderr;
 int fputc(int c, FILE *stream);
 int printf(const char *format, ...) __attribute__((format(__printf__, 1, 2)));
 int vfprintf(FILE *stream, const char *format, va_list arg);
-int format_string(char *output, FILE *stream, bool stream_or_memory, size_t n,
-		  const char *fmt, va_list ap);
+int format_string(char *output, FILE *stream, bool stream_or_memory, size_t n, const char *fmt, va_list ap);
 
 // The console write path: every byte of stdout and stderr goes to the UART.
 size_t q7kdb_write(void *data, long position, size_t count, void *handle);

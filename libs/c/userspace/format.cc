@@ -8,10 +8,8 @@
 
 namespace {
 
-const char xdigits[16] = {'0', '1', '2', '3', '4', '5', '6', '7',
-			  '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-const char Xdigits[16] = {'0', '1', '2', '3', '4', '5', '6', '7',
-			  '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+const char xdigits[16] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+const char Xdigits[16] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
 
 // Two prefix characters packed for output lowest byte first: "0x", "0X".
 constexpr unsigned int prefix2(char a, char b)
@@ -43,87 +41,81 @@ const char *run_end(const char *p)
 // singly. Aligned loads of f never leave the page of its terminator.
 
 // Z clear when the word in c may hold a '%' or a null.
-#define WORD_TEST                               \
-	"	eor	%[t], %[c], %[pct]\n"      \
-	"	sub	%[a], %[c], %[ones]\n"     \
-	"	sub	%[t], %[t], %[ones]\n"     \
-	"	orr	%[a], %[a], %[t]\n"        \
+#define WORD_TEST \
+	"	eor	%[t], %[c], %[pct]\n" \
+	"	sub	%[a], %[c], %[ones]\n" \
+	"	sub	%[t], %[t], %[ones]\n" \
+	"	orr	%[a], %[a], %[t]\n" \
 	"	tst	%[a], %[ones], lsl #7\n"
 // One byte of the word with a hit: to 10 at the run's end, else stored.
-#define HIT_WORD_BYTE                           \
-	"	ldrb	%[c], [%[f]], #1\n"        \
-	"	cmp	%[c], #37\n"               \
-	"	cmpne	%[c], #0\n"                \
-	"	beq	10f\n"                     \
+#define HIT_WORD_BYTE \
+	"	ldrb	%[c], [%[f]], #1\n" \
+	"	cmp	%[c], #37\n" \
+	"	cmpne	%[c], #0\n" \
+	"	beq	10f\n" \
 	"	strb	%[c], [%[o]], #1\n"
 inline void copy_text(char *&out, const char *&f, size_t room)
 {
 	uint32_t c, t, a, words;
-	asm volatile(
-		"	tst	%[f], #3\n"
-		"	beq	3f\n"
-		"1:	ldrb	%[c], [%[f]], #1\n"
-		"	cmp	%[c], #37\n"
-		"	cmpne	%[c], #0\n"
-		"	cmpne	%[k], #0\n"
-		"	subeq	%[f], %[f], #1\n"
-		"	beq	9f\n"
-		"	strb	%[c], [%[o]], #1\n"
-		"	sub	%[k], %[k], #1\n"
-		"	tst	%[f], #3\n"
-		"	bne	1b\n"
-		"3:	movs	%[n4], %[k], lsr #2\n"
-		"	beq	7f\n"
-		"	tst	%[o], #3\n"
-		"	bne	5f\n"
-		// The shifted ones in tst leave C clear (bit 25 of ones is 0), the
-		// subtraction sets it: C clear on leaving means a hit.
-		"4:	ldr	%[c], [%[f]], #4\n"
-		WORD_TEST
-		"	streq	%[c], [%[o]], #4\n"
-		"	subeqs	%[n4], %[n4], #1\n"
-		"	bhi	4b\n"
-		// Room left: the words not stored and the bytes beyond them.
-		"6:	and	%[k], %[k], #3\n"
-		"	add	%[k], %[k], %[n4], lsl #2\n"
-		"	bcs	7f\n"
-		// The word of the hit again, byte by byte (5 instructions a byte);
-		// it fits the room. All four stored: the hit was false.
-		"	sub	%[f], %[f], #4\n"
-		HIT_WORD_BYTE HIT_WORD_BYTE HIT_WORD_BYTE HIT_WORD_BYTE
-		"	sub	%[k], %[k], #4\n"
-		"	b	3b\n"
-		"10:	sub	%[f], %[f], #1\n"
-		"	b	9f\n"
-		"7:	cmp	%[k], #0\n"
-		"	beq	9f\n"
-		"8:	ldrb	%[c], [%[f]]\n"
-		"	cmp	%[c], #37\n"
-		"	cmpne	%[c], #0\n"
-		"	beq	9f\n"
-		"	strb	%[c], [%[o]], #1\n"
-		"	add	%[f], %[f], #1\n"
-		"	subs	%[k], %[k], #1\n"
-		"	bne	8b\n"
-		"	b	9f\n"
-		"5:	ldr	%[c], [%[f]], #4\n"
-		WORD_TEST
-		"	bne	6b\n"
-		"	strb	%[c], [%[o]], #1\n"
-		"	mov	%[c], %[c], lsr #8\n"
-		"	strb	%[c], [%[o]], #1\n"
-		"	mov	%[c], %[c], lsr #8\n"
-		"	strb	%[c], [%[o]], #1\n"
-		"	mov	%[c], %[c], lsr #8\n"
-		"	strb	%[c], [%[o]], #1\n"
-		"	subs	%[n4], %[n4], #1\n"
-		"	bne	5b\n"
-		"	b	6b\n"
-		"9:\n"
-		: [o] "+r"(out), [f] "+r"(f), [k] "+r"(room), [c] "=&r"(c), [t] "=&r"(t),
-		  [a] "=&r"(a), [n4] "=&r"(words)
-		: [ones] "r"(0x01010101u), [pct] "r"(0x25252525u)
-		: "cc", "memory");
+	asm volatile("	tst	%[f], #3\n"
+		     "	beq	3f\n"
+		     "1:	ldrb	%[c], [%[f]], #1\n"
+		     "	cmp	%[c], #37\n"
+		     "	cmpne	%[c], #0\n"
+		     "	cmpne	%[k], #0\n"
+		     "	subeq	%[f], %[f], #1\n"
+		     "	beq	9f\n"
+		     "	strb	%[c], [%[o]], #1\n"
+		     "	sub	%[k], %[k], #1\n"
+		     "	tst	%[f], #3\n"
+		     "	bne	1b\n"
+		     "3:	movs	%[n4], %[k], lsr #2\n"
+		     "	beq	7f\n"
+		     "	tst	%[o], #3\n"
+		     "	bne	5f\n"
+		     // The shifted ones in tst leave C clear (bit 25 of ones is 0), the
+		     // subtraction sets it: C clear on leaving means a hit.
+		     "4:	ldr	%[c], [%[f]], #4\n" WORD_TEST "	streq	%[c], [%[o]], #4\n"
+		     "	subeqs	%[n4], %[n4], #1\n"
+		     "	bhi	4b\n"
+		     // Room left: the words not stored and the bytes beyond them.
+		     "6:	and	%[k], %[k], #3\n"
+		     "	add	%[k], %[k], %[n4], lsl #2\n"
+		     "	bcs	7f\n"
+		     // The word of the hit again, byte by byte (5 instructions a byte);
+		     // it fits the room. All four stored: the hit was false.
+		     "	sub	%[f], %[f], #4\n" HIT_WORD_BYTE HIT_WORD_BYTE HIT_WORD_BYTE HIT_WORD_BYTE
+		     "	sub	%[k], %[k], #4\n"
+		     "	b	3b\n"
+		     "10:	sub	%[f], %[f], #1\n"
+		     "	b	9f\n"
+		     "7:	cmp	%[k], #0\n"
+		     "	beq	9f\n"
+		     "8:	ldrb	%[c], [%[f]]\n"
+		     "	cmp	%[c], #37\n"
+		     "	cmpne	%[c], #0\n"
+		     "	beq	9f\n"
+		     "	strb	%[c], [%[o]], #1\n"
+		     "	add	%[f], %[f], #1\n"
+		     "	subs	%[k], %[k], #1\n"
+		     "	bne	8b\n"
+		     "	b	9f\n"
+		     "5:	ldr	%[c], [%[f]], #4\n" WORD_TEST "	bne	6b\n"
+		     "	strb	%[c], [%[o]], #1\n"
+		     "	mov	%[c], %[c], lsr #8\n"
+		     "	strb	%[c], [%[o]], #1\n"
+		     "	mov	%[c], %[c], lsr #8\n"
+		     "	strb	%[c], [%[o]], #1\n"
+		     "	mov	%[c], %[c], lsr #8\n"
+		     "	strb	%[c], [%[o]], #1\n"
+		     "	subs	%[n4], %[n4], #1\n"
+		     "	bne	5b\n"
+		     "	b	6b\n"
+		     "9:\n"
+		     : [o] "+r"(out), [f] "+r"(f), [k] "+r"(room), [c] "=&r"(c), [t] "=&r"(t), [a] "=&r"(a),
+		       [n4] "=&r"(words)
+		     : [ones] "r"(0x01010101u), [pct] "r"(0x25252525u)
+		     : "cc", "memory");
 }
 #undef WORD_TEST
 #undef HIT_WORD_BYTE
@@ -147,7 +139,7 @@ inline bool write(FILE *stream, const char *p, size_t len)
 		size_t done = stream->write_fn((void *)p, stream->current_pos, len, stream->handle);
 		if (done == 0)
 			return false;
-		if (done > len)	// more than offered: count only what was
+		if (done > len) // more than offered: count only what was
 			done = len;
 		stream->current_pos += (long)done;
 		p += done;
@@ -181,18 +173,15 @@ __attribute__((noinline)) void fill_stream(FILE *stream, char c, size_t k)
 // Stream mode has no buffer, so it ignores the limit; it hands each run of
 // characters to the stream's write function in one call.
 struct sink {
-	char *output;	// memory mode: the next byte to store
-	FILE *stream;	// stream mode
+	char *output; // memory mode: the next byte to store
+	FILE *stream; // stream mode
 	bool to_stream;
-	size_t n;	// memory mode: most characters to store; all ones: no limit
-	size_t r;	// characters produced so far
-	bool over;	// memory mode: nothing more is stored
+	size_t n;  // memory mode: most characters to store; all ones: no limit
+	size_t r;  // characters produced so far
+	bool over; // memory mode: nothing more is stored
 
 	// How many of len characters fit; while not over, r <= n.
-	size_t room(size_t len) const
-	{
-		return len < n - r ? len : n - r;
-	}
+	size_t room(size_t len) const { return len < n - r ? len : n - r; }
 
 	// Short of room: the terminator, and nothing stored from then on.
 	void close_if_short(size_t stored, size_t len)
@@ -218,10 +207,7 @@ struct sink {
 		r += len;
 	}
 
-	void put(char c)
-	{
-		put_run(&c, 1);
-	}
+	void put(char c) { put_run(&c, 1); }
 
 	// The text run at fmt; returns its end. Memory mode copies as the run
 	// is scanned, and scans on only for what there is no room for.
@@ -243,7 +229,7 @@ struct sink {
 			copy_text(output, p, n - r);
 		const char *const end = run_end(p);
 		if (end != p && !over) {
-			*output++ = '\0';	// short of room
+			*output++ = '\0'; // short of room
 			over = true;
 		}
 		r += (size_t)(end - fmt);
@@ -321,15 +307,15 @@ char *umaxtostr(char *buf, uintmax_t u, int base, const char *digits)
 // One conversion specification, from its '%' up to its conversion letter,
 // and then what the conversion made of its argument. Fresh at every '%'.
 struct spec {
-	bool alt = false;	// '#'
-	bool ljust = false;	// '-': widths read after it are negated
-	bool point = false;	// a precision was given
-	bool zeropad = false;	// '0'
-	int lflags = 0;		// length level: -2 hh, -1 h, 0, 1 l L z t, 2 ll j
-	unsigned int prefix = 0;	// up to four characters, lowest byte first
+	bool alt = false;	 // '#'
+	bool ljust = false;	 // '-': widths read after it are negated
+	bool point = false;	 // a precision was given
+	bool zeropad = false;	 // '0'
+	int lflags = 0;		 // length level: -2 hh, -1 h, 0, 1 l L z t, 2 ll j
+	unsigned int prefix = 0; // up to four characters, lowest byte first
 	int prefixlen = 0;
-	int width = 0;		// negative: left-justified
-	long long prec = 1;	// a number's least digits; a text's length
+	int width = 0;	    // negative: left-justified
+	long long prec = 1; // a number's least digits; a text's length
 	const char *digits = xdigits;
 
 	// The argument: a number u in base, or len characters of text.
@@ -400,8 +386,15 @@ STEP char read_spec(spec &s, const char *&fmt, va_list &ap)
 		case ' ':
 		case '+': set_prefix(s, (unsigned char)ch, 1); break;
 		case '*': set_width(s, va_arg(ap, int)); break;
-		case '1': case '2': case '3': case '4': case '5':
-		case '6': case '7': case '8': case '9':
+		case '1':
+		case '2':
+		case '3':
+		case '4':
+		case '5':
+		case '6':
+		case '7':
+		case '8':
+		case '9':
 			fmt--;
 			set_width(s, read_decimal(fmt));
 			break;
@@ -419,9 +412,9 @@ STEP char read_spec(spec &s, const char *&fmt, va_list &ap)
 
 // What is left of a conversion once its argument is taken.
 enum class then {
-	field,	// lay out the number or text in spec
-	done,	// nothing: it printed what it prints, or nothing at all
-	echo,	// unknown letter or length level: shown as written
+	field, // lay out the number or text in spec
+	done,  // nothing: it printed what it prints, or nothing at all
+	echo,  // unknown letter or length level: shown as written
 };
 
 // The integer conversions and %n know the levels hh to ll.
@@ -521,19 +514,14 @@ STEP then store_count(const spec &s, size_t count, va_list &ap)
 STEP then convert(spec &s, char ch, sink &o, va_list &ap, char *buf_end)
 {
 	switch (ch) {
-	case '%':
-		o.put('%');
-		return then::done;
+	case '%': o.put('%'); return then::done;
 	case 'd':
-	case 'i':
-		return take_signed(s, ap);
+	case 'i': return take_signed(s, ap);
 	case 'u':
 	case 'o':
 	case 'x':
-	case 'X':
-		return take_unsigned(s, ch, ap);
-	case 'p':
-		return take_pointer(s, ap);
+	case 'X': return take_unsigned(s, ch, ap);
+	case 'p': return take_pointer(s, ap);
 	case 'c':
 		// With l the argument is a wide character; none is converted, its
 		// low byte is printed as for a plain %c.
@@ -541,11 +529,15 @@ STEP then convert(spec &s, char ch, sink &o, va_list &ap, char *buf_end)
 		s.text = buf_end - 1;
 		s.len = 1;
 		return then::field;
-	case 's':
-		return take_string(s, ap);
-	case 'n':
-		return store_count(s, o.r, ap);
-	case 'a': case 'A': case 'e': case 'E': case 'f': case 'g': case 'G':
+	case 's': return take_string(s, ap);
+	case 'n': return store_count(s, o.r, ap);
+	case 'a':
+	case 'A':
+	case 'e':
+	case 'E':
+	case 'f':
+	case 'g':
+	case 'G':
 		if (s.lflags != 0 && s.lflags != 1)
 			return then::echo;
 		// No floating point: the argument is skipped, nothing printed.
@@ -574,8 +566,7 @@ STEP void fprintf1(sink &o, const spec &s)
 		o.fill('0', (size_t)(s.prec - s.len));
 	o.put_run(s.text, (size_t)s.len);
 	if (s.width < 0) {
-		const long long trail =
-			(long long)(0u - (unsigned int)s.width) - (long long)(o.r - start);
+		const long long trail = (long long)(0u - (unsigned int)s.width) - (long long)(o.r - start);
 		if (trail > 0)
 			o.fill(' ', (size_t)trail);
 	}
@@ -606,17 +597,12 @@ STEP const char *put_conversion(sink &o, const char *fmt, va_list &ap)
 {
 	const char *const start = fmt++;
 	spec s;
-	char buf[24];	// 22 octal digits of a 64-bit value fit
+	char buf[24]; // 22 octal digits of a 64-bit value fit
 	const char ch = read_spec(s, fmt, ap);
 	switch (convert(s, ch, o, ap, buf + sizeof buf)) {
-	case then::field:
-		put_field(o, s, buf + sizeof buf);
-		break;
-	case then::echo:
-		o.put_run(start, (size_t)(fmt - start));
-		break;
-	case then::done:
-		break;
+	case then::field: put_field(o, s, buf + sizeof buf); break;
+	case then::echo: o.put_run(start, (size_t)(fmt - start)); break;
+	case then::done: break;
 	}
 	return fmt;
 }
@@ -625,8 +611,8 @@ STEP const char *put_conversion(sink &o, const char *fmt, va_list &ap)
 
 } // namespace
 
-extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, size_t n,
-			     const char *fmt, va_list ap)
+extern "C" int format_string(char *output, FILE *stream, bool stream_or_memory, size_t n, const char *fmt,
+			     va_list ap)
 {
 	sink o = {output, stream, stream_or_memory, n, 0, !stream_or_memory && !output};
 	while (*fmt)

@@ -20,30 +20,29 @@ __attribute__((noinline)) u8 *copy_words(word *d, const word *s, size_t count)
 	// Eight words per load-multiple and store-multiple, one cache line of
 	// the ARM926, two pairs per pass: 64 bytes in 6 instructions. The rest,
 	// under 16 words, goes by the bits of the count, largest first.
-	asm volatile(
-		"	subs	%[k], %[k], #16\n"
-		"	blo	2f\n"
-		"1:	ldmia	%[s]!, {r3-r10}\n"
-		"	stmia	%[d]!, {r3-r10}\n"
-		"	ldmia	%[s]!, {r3-r10}\n"
-		"	stmia	%[d]!, {r3-r10}\n"
-		"	subs	%[k], %[k], #16\n"
-		"	bhs	1b\n"
-		"2:	tst	%[k], #8\n"
-		"	ldmne	%[s]!, {r3-r10}\n"
-		"	stmne	%[d]!, {r3-r10}\n"
-		"	tst	%[k], #4\n"
-		"	ldmne	%[s]!, {r3-r6}\n"
-		"	stmne	%[d]!, {r3-r6}\n"
-		"	tst	%[k], #2\n"
-		"	ldmne	%[s]!, {r3-r4}\n"
-		"	stmne	%[d]!, {r3-r4}\n"
-		"	tst	%[k], #1\n"
-		"	ldrne	r3, [%[s]], #4\n"
-		"	strne	r3, [%[d]], #4\n"
-		: [d] "+r"(d), [s] "+r"(s), [k] "+r"(count)
-		:
-		: "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory");
+	asm volatile("	subs	%[k], %[k], #16\n"
+		     "	blo	2f\n"
+		     "1:	ldmia	%[s]!, {r3-r10}\n"
+		     "	stmia	%[d]!, {r3-r10}\n"
+		     "	ldmia	%[s]!, {r3-r10}\n"
+		     "	stmia	%[d]!, {r3-r10}\n"
+		     "	subs	%[k], %[k], #16\n"
+		     "	bhs	1b\n"
+		     "2:	tst	%[k], #8\n"
+		     "	ldmne	%[s]!, {r3-r10}\n"
+		     "	stmne	%[d]!, {r3-r10}\n"
+		     "	tst	%[k], #4\n"
+		     "	ldmne	%[s]!, {r3-r6}\n"
+		     "	stmne	%[d]!, {r3-r6}\n"
+		     "	tst	%[k], #2\n"
+		     "	ldmne	%[s]!, {r3-r4}\n"
+		     "	stmne	%[d]!, {r3-r4}\n"
+		     "	tst	%[k], #1\n"
+		     "	ldrne	r3, [%[s]], #4\n"
+		     "	strne	r3, [%[d]], #4\n"
+		     : [d] "+r"(d), [s] "+r"(s), [k] "+r"(count)
+		     :
+		     : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory");
 #else
 	while (count--)
 		*d++ = *s++;
@@ -61,30 +60,29 @@ __attribute__((noinline)) u8 *copy_words(word *d, const word *s, size_t count)
 // destination's end.
 __attribute__((noinline)) u8 *copy_shifted(word *d, const u8 *sp, size_t count)
 {
-	const u32 lo = ((uintptr_t)sp & 3) * 8;	// bits of the first word to drop
+	const u32 lo = ((uintptr_t)sp & 3) * 8; // bits of the first word to drop
 	const u32 hi = 32 - lo;
 	const word *s = (const word *)((uintptr_t)sp & ~(uintptr_t)3);
 	// Below r4-r7, so that it is the first word a store-multiple writes.
 	register u32 w asm("r3") = *s++;
 	size_t blocks = count / 4;
 	if (blocks)
-		asm volatile(
-			"1:	ldmia	%[s]!, {r4-r7}\n"
-			"	mov	%[w], %[w], lsr %[lo]\n"
-			"	orr	%[w], %[w], r4, lsl %[hi]\n"
-			"	mov	r4, r4, lsr %[lo]\n"
-			"	orr	r4, r4, r5, lsl %[hi]\n"
-			"	mov	r5, r5, lsr %[lo]\n"
-			"	orr	r5, r5, r6, lsl %[hi]\n"
-			"	mov	r6, r6, lsr %[lo]\n"
-			"	orr	r6, r6, r7, lsl %[hi]\n"
-			"	stmia	%[d]!, {%[w], r4-r6}\n"
-			"	mov	%[w], r7\n"
-			"	subs	%[k], %[k], #1\n"
-			"	bne	1b\n"
-			: [d] "+r"(d), [s] "+r"(s), [k] "+r"(blocks), [w] "+&r"(w)
-			: [lo] "r"(lo), [hi] "r"(hi)
-			: "r4", "r5", "r6", "r7", "cc", "memory");
+		asm volatile("1:	ldmia	%[s]!, {r4-r7}\n"
+			     "	mov	%[w], %[w], lsr %[lo]\n"
+			     "	orr	%[w], %[w], r4, lsl %[hi]\n"
+			     "	mov	r4, r4, lsr %[lo]\n"
+			     "	orr	r4, r4, r5, lsl %[hi]\n"
+			     "	mov	r5, r5, lsr %[lo]\n"
+			     "	orr	r5, r5, r6, lsl %[hi]\n"
+			     "	mov	r6, r6, lsr %[lo]\n"
+			     "	orr	r6, r6, r7, lsl %[hi]\n"
+			     "	stmia	%[d]!, {%[w], r4-r6}\n"
+			     "	mov	%[w], r7\n"
+			     "	subs	%[k], %[k], #1\n"
+			     "	bne	1b\n"
+			     : [d] "+r"(d), [s] "+r"(s), [k] "+r"(blocks), [w] "+&r"(w)
+			     : [lo] "r"(lo), [hi] "r"(hi)
+			     : "r4", "r5", "r6", "r7", "cc", "memory");
 	for (count %= 4; count; count--) {
 		u32 next = *s++;
 		*d++ = w >> lo | next << hi;

@@ -31,30 +31,29 @@ inline word *fill_words(word *w, size_t count, u32 pattern)
 	register u32 f asm("r8") = pattern;
 	register u32 g asm("r9") = pattern;
 	register u32 h asm("r10") = pattern;
-	asm volatile(
-		"	subs	%[k], %[k], #32\n"
-		"	blo	2f\n"
-		"1:	stmia	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
-		"	stmia	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
-		"	stmia	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
-		"	stmia	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
-		"	subs	%[k], %[k], #32\n"
-		"	bhs	1b\n"
-		"2:	tst	%[k], #16\n"
-		"	stmne	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
-		"	stmne	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
-		"	tst	%[k], #8\n"
-		"	stmne	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
-		"	tst	%[k], #4\n"
-		"	stmne	%[w]!, {%[a], %[b], %[c], %[d]}\n"
-		"	tst	%[k], #2\n"
-		"	stmne	%[w]!, {%[a], %[b]}\n"
-		"	tst	%[k], #1\n"
-		"	strne	%[a], [%[w]], #4\n"
-		: [w] "+r"(w), [k] "+r"(count)
-		: [a] "r"(a), [b] "r"(b), [c] "r"(c), [d] "r"(d), [e] "r"(e), [f] "r"(f),
-		  [g] "r"(g), [h] "r"(h)
-		: "cc", "memory");
+	asm volatile("	subs	%[k], %[k], #32\n"
+		     "	blo	2f\n"
+		     "1:	stmia	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
+		     "	stmia	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
+		     "	stmia	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
+		     "	stmia	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
+		     "	subs	%[k], %[k], #32\n"
+		     "	bhs	1b\n"
+		     "2:	tst	%[k], #16\n"
+		     "	stmne	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
+		     "	stmne	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
+		     "	tst	%[k], #8\n"
+		     "	stmne	%[w]!, {%[a], %[b], %[c], %[d], %[e], %[f], %[g], %[h]}\n"
+		     "	tst	%[k], #4\n"
+		     "	stmne	%[w]!, {%[a], %[b], %[c], %[d]}\n"
+		     "	tst	%[k], #2\n"
+		     "	stmne	%[w]!, {%[a], %[b]}\n"
+		     "	tst	%[k], #1\n"
+		     "	strne	%[a], [%[w]], #4\n"
+		     : [w] "+r"(w), [k] "+r"(count)
+		     : [a] "r"(a), [b] "r"(b), [c] "r"(c), [d] "r"(d), [e] "r"(e), [f] "r"(f), [g] "r"(g),
+		       [h] "r"(h)
+		     : "cc", "memory");
 #else
 	for (; count; count--)
 		*w++ = pattern;

@@ -33,7 +33,7 @@ u8 *phys(u32 p);
 // Kernel data the next q7_kread calls copy out.
 void set_page_map(const page_bitmap &map);
 void set_bootdesc(const void *bytes, int size);
-void set_bootdesc_size(int size);	// what KDATA_BOOTDESC_SIZE reports, if it must differ
+void set_bootdesc_size(int size); // what KDATA_BOOTDESC_SIZE reports, if it must differ
 void fail_kread(u32 request, int result);
 // Where the kernel's own memory ends: frames below it are never mapped or
 // granted. From reset on it is one frame, the kernel's vectors.
@@ -76,10 +76,10 @@ struct thread_state {
 	int tid = -1, spid = -1;
 	u32 pc = 0, sp = 0;
 	int pager = -1;
-	bool started = false;	// exchange_registers gave it a pc and sp
+	bool started = false; // exchange_registers gave it a pc and sp
 	bool running = false;
 	bool stopped = false;
-	bool held = false;	// took an exception: runs no more, stopped or not
+	bool held = false; // took an exception: runs no more, stopped or not
 	// Its last scripted ipc (sim::ipc): whether it still waits, and once
 	// ended its result and, after a receive, the registers it received.
 	ipc_phase ipc = IPC_DONE;

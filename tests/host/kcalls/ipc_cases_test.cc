@@ -8,7 +8,10 @@
 #include <sim/sim.h>
 
 namespace ipc_cases {
-void PrintTo(const ipc_case &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const ipc_case &c, std::ostream *os)
+{
+	*os << c.what;
+}
 } // namespace ipc_cases
 
 namespace {

@@ -9,14 +9,18 @@
 
 namespace {
 
-bool meets(u64 start, u64 end, u64 lo, u64 hi) { return start < hi && lo < end; }
+bool meets(u64 start, u64 end, u64 lo, u64 hi)
+{
+	return start < hi && lo < end;
+}
 
 bool va_reference(u32 va, u32 npages)
 {
 	if ((va & PAGE_MASK) || npages == 0 || npages > (1u << (32 - PAGE_SHIFT)))
 		return false;
 	u64 end = (u64)va + (u64)npages * PAGE_SIZE;
-	return !meets(va, end, 0, KERNEL_RAM_END) && !meets(va, end, KERNEL_DEVICE_WINDOW, KERNEL_DEVICE_WINDOW_END) &&
+	return !meets(va, end, 0, KERNEL_RAM_END) &&
+	       !meets(va, end, KERNEL_DEVICE_WINDOW, KERNEL_DEVICE_WINDOW_END) &&
 	       !meets(va, end, KIP_ADDRESS, 1ull << 32);
 }
 
@@ -47,15 +51,16 @@ std::vector<u32> around(std::initializer_list<u64> edges)
 	return v;
 }
 
-const std::vector<u32> page_counts = {0, 1, 2, 3, 0x7fff, 0x8000, 0x8001, 0xfffff, 0x100000, 0x100001,
-				      0x80000000u, 0xffffffffu};
+const std::vector<u32> page_counts = {0,      1,       2,	 3,	   0x7fff,	0x8000,
+				      0x8001, 0xfffff, 0x100000, 0x100001, 0x80000000u, 0xffffffffu};
 
 TEST(range_checks, virtual_ranges_agree_with_the_64_bit_rule)
 {
 	for (u32 va : around({0, PAGE_SIZE, KERNEL_RAM_END, KERNEL_DEVICE_WINDOW, KERNEL_DEVICE_WINDOW_END,
 			      KIP_ADDRESS, 1ull << 32}))
 		for (u32 n : page_counts) {
-			u32 reach[] = {n, (KERNEL_DEVICE_WINDOW - va) >> PAGE_SHIFT, (KIP_ADDRESS - va) >> PAGE_SHIFT,
+			u32 reach[] = {n, (KERNEL_DEVICE_WINDOW - va) >> PAGE_SHIFT,
+				       (KIP_ADDRESS - va) >> PAGE_SHIFT,
 				       ((KIP_ADDRESS - va) >> PAGE_SHIFT) + 1, (0u - va) >> PAGE_SHIFT};
 			for (u32 k : reach)
 				ASSERT_EQ(call_checks::va_range_is_user(va, k), va_reference(va, k))
@@ -71,9 +76,11 @@ TEST(range_checks, physical_ranges_agree_with_the_64_bit_rule)
 	for (const view &m : views)
 		for (u32 pa : around({0, m.kend, m.g0, m.g1, m.ram, KERNEL_RAM_END, 1ull << 32}))
 			for (u32 n : page_counts) {
-				u32 reach[] = {n, (m.ram - pa) >> PAGE_SHIFT, ((m.ram - pa) >> PAGE_SHIFT) + 1};
+				u32 reach[] = {n, (m.ram - pa) >> PAGE_SHIFT,
+					       ((m.ram - pa) >> PAGE_SHIFT) + 1};
 				for (u32 k : reach)
-					ASSERT_EQ(call_checks::pa_range_is_free_ram(m, pa, k), pa_reference(m, pa, k))
+					ASSERT_EQ(call_checks::pa_range_is_free_ram(m, pa, k),
+						  pa_reference(m, pa, k))
 						<< std::hex << pa << " " << k << " ram " << m.ram;
 			}
 }

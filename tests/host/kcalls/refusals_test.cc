@@ -36,7 +36,7 @@ TEST_F(kcalls, the_pagers_bad_calls_get_the_boards_results_and_change_nothing)
 	int made = 0;
 	for (const call &c : calls) {
 		if (c.buffer)
-			continue;	// the twin's pager buffers are host memory
+			continue; // the twin's pager buffers are host memory
 		EXPECT_EQ(make(c, &buffer), c.result) << c.what;
 		made++;
 	}
@@ -55,7 +55,7 @@ TEST_F(kcalls, a_task_may_make_none_of_the_pagers_calls)
 	sim::run_as(1);
 	for (const call &c : calls) {
 		if (c.op == IPC || c.op == UNBOUND)
-			continue;	// every thread's
+			continue; // every thread's
 		EXPECT_EQ(make(c, &buffer), E_PERM) << c.what;
 	}
 	task_ids ids = {1, 1};
@@ -83,14 +83,14 @@ TEST_F(kcalls, the_same_calls_mended_are_made)
 		  E_INVAL);
 	task_ids ids = {-1, -1};
 	ASSERT_EQ(q7_thread_control(THREAD_CREATE, &ids), 0);
-	EXPECT_EQ(q7_thread_control(THREAD_RUN, &ids), E_INVAL);	// no registers yet
+	EXPECT_EQ(q7_thread_control(THREAD_RUN, &ids), E_INVAL); // no registers yet
 	EXPECT_EQ(q7_exchange_registers(TASK_BASE, TASK_SP, PAGER_TID, ids.tid), 0);
 	EXPECT_EQ(q7_exchange_registers(TASK_BASE + 2, TASK_SP, PAGER_TID, ids.tid), E_INVAL);
-	EXPECT_EQ(q7_exchange_registers(TASK_BASE, TASK_SP, ids.tid, ids.tid), E_INVAL);	// its own pager
+	EXPECT_EQ(q7_exchange_registers(TASK_BASE, TASK_SP, ids.tid, ids.tid), E_INVAL); // its own pager
 	EXPECT_EQ(q7_thread_control(THREAD_RUN, &ids), 0);
 	ids.tid = 1;
 	EXPECT_EQ(q7_thread_control(THREAD_STOP, &ids), 0);
-	EXPECT_EQ(q7_thread_control(THREAD_STOP, &ids), E_INVAL);	// stopped once for good
+	EXPECT_EQ(q7_thread_control(THREAD_STOP, &ids), E_INVAL); // stopped once for good
 	EXPECT_EQ(q7_map((void *)FREE_FRAME, (void *)TASK_BASE, 1, MAP_USR_RW, 1), E_INVAL);
 }
 
@@ -99,7 +99,7 @@ TEST_F(kcalls, the_same_calls_mended_are_made)
 // leaves the mappings of other frames.
 TEST_F(kcalls, a_grant_unmaps_its_frames_everywhere)
 {
-	constexpr u32 G = 0x03000000;	// two free frames, granted below
+	constexpr u32 G = 0x03000000; // two free frames, granted below
 	u8 *window = (u8 *)(uintptr_t)PAGER_WINDOW;
 	task_ids two = {-1, -1};
 	ASSERT_EQ(q7_thread_control(THREAD_CREATE, &two), 0);
@@ -119,7 +119,7 @@ TEST_F(kcalls, a_grant_unmaps_its_frames_everywhere)
 	EXPECT_EQ(window[FREE_FRAME], 2);
 	EXPECT_DEATH((void)*(volatile u8 *)&window[G + PAGE_SIZE], "");
 	EXPECT_DEATH((void)*(volatile u8 *)&window[G], "");
-	EXPECT_EQ(*sim::phys(G + PAGE_SIZE), 1);	// the frame's bytes are left as they were
+	EXPECT_EQ(*sim::phys(G + PAGE_SIZE), 1); // the frame's bytes are left as they were
 }
 
 } // namespace

@@ -20,10 +20,10 @@ constexpr char GUARD = 0x5a;
 TEST(format_edges, widths_and_precisions_at_the_int_limits)
 {
 	constexpr size_t LIMIT = 8;
-	const size_t field = (size_t)INT_MAX + 1;	// -INT_MIN, the width's magnitude
+	const size_t field = (size_t)INT_MAX + 1; // -INT_MIN, the width's magnitude
 	struct row {
 		const char *fmt;
-		int star;		// the * argument, when the format takes one
+		int star; // the * argument, when the format takes one
 		const char *stored;
 		size_t produced;
 	} rows[] = {
@@ -74,7 +74,8 @@ TEST(format_edges, limit_zero_stores_the_terminator_and_null_output_nothing)
 		for (size_t i = 1; i < sizeof buf; i++)
 			EXPECT_EQ(buf[i], GUARD) << "byte " << i;
 		for (size_t n : {(size_t)0, (size_t)1, (size_t)5, (size_t)-1})
-			EXPECT_EQ(format_mem(nullptr, n, t.fmt, 42, &k), t.produced) << "limit " << (long long)n;
+			EXPECT_EQ(format_mem(nullptr, n, t.fmt, 42, &k), t.produced)
+				<< "limit " << (long long)n;
 	}
 	// The count store still works when nothing else is stored.
 	k = 0;

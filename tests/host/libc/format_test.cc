@@ -74,7 +74,7 @@ TEST_F(format, integers_agree_with_the_host)
 	like_host("%+.0d|% .0d", 0, 0);
 	like_host("%*d|%*d|%0*d", 7, 42, -7, 42, 6, -3);
 	like_host("%.*d|%.*d", 3, 7, -1, 0);
-	like_host("%5d%5d", 1, 2);	// a later width replaces an earlier one
+	like_host("%5d%5d", 1, 2); // a later width replaces an earlier one
 	like_host("%x %X %#x %#X", 255, 255, 0x1a, 255);
 	like_host("%o %#o %#o %#05o", 8, 8, 0, 8);
 	like_host("%08x|%-8x|%#010x|%#8x", 0xbeef, 0xbeef, 0x1f, 255);
@@ -91,9 +91,9 @@ TEST_F(format, integers_agree_with_the_host)
 
 TEST_F(format, text_and_pointers_agree_with_the_host)
 {
-	like_host("%c%c", 'A', 0x141);	// the low byte only
+	like_host("%c%c", 'A', 0x141); // the low byte only
 	like_host("%5c|%-3c|", 'x', 'y');
-	like_host("%c", 0);		// a null character is produced and counted
+	like_host("%c", 0); // a null character is produced and counted
 	like_host("%lc", (wint_t)'W');
 	like_host("%s|%8s|%-8s|", "hello", "ab", "ab");
 	like_host("%.3s|%.0s|%.10s|", "abcdef", "abc", "ab");
@@ -108,8 +108,8 @@ TEST_F(format, text_and_pointers_agree_with_the_host)
 TEST_F(format, deliberate_differences_from_standard_c)
 {
 	// %p: always eight hex digits after 0x, whatever the precision.
-	gives("0x00001234|0xdeadbeef|  0x00001234", "%p|%p|%12p", (void *)0x1234,
-	      (void *)0xdeadbeef, (void *)0x1234);
+	gives("0x00001234|0xdeadbeef|  0x00001234", "%p|%p|%12p", (void *)0x1234, (void *)0xdeadbeef,
+	      (void *)0x1234);
 	gives("0x00001234|0x00001234", "%.2p|%lp", (void *)0x1234, (void *)0x1234);
 	// h and hh read the promoted int and do not narrow it; for the unsigned
 	// conversions it is sign-extended to 64 bits.
@@ -178,7 +178,7 @@ TEST_F(format, count_store_at_each_level)
 {
 	struct row {
 		const char *fmt;
-		unsigned long long stored;	// the cell started as all 0xa5
+		unsigned long long stored; // the cell started as all 0xa5
 	} rows[] = {
 		{"abc%hhndef", 0xa5a5a5a5a5a5a503ULL},
 		{"abc%hndef", 0xa5a5a5a5a5a50003ULL},
@@ -219,21 +219,18 @@ TEST_F(format, memory_mode_limits)
 		const char *stored;
 		int produced;
 	} rows[] = {
-		{0, "abcdef", "", 6},		// room for the null alone
-		{3, "abcdef", "abc", 6},
-		{6, "abcdef", "abcdef", 6},	// exact fit: n characters and the null
-		{7, "abcdef", "abcdef", 6},
-		{NO_LIMIT, "abcdef", "abcdef", 6},
-		{0, "", "", 0},
-		{4, "ab%5dcd", "ab  ", 9},	// the limit falls inside a field
-		{2, "x%q", "x%", 3},		// and inside an echo
+		{0, "abcdef", "", 6},					// room for the null alone
+		{3, "abcdef", "abc", 6},    {6, "abcdef", "abcdef", 6}, // exact fit: n characters and the null
+		{7, "abcdef", "abcdef", 6}, {NO_LIMIT, "abcdef", "abcdef", 6}, {0, "", "", 0},
+		{4, "ab%5dcd", "ab  ", 9}, // the limit falls inside a field
+		{2, "x%q", "x%", 3},	   // and inside an echo
 		{5, "%d%s", "42678", 7},
 	};
 	for (const row &t : rows) {
 		SCOPED_TRACE(testing::Message() << "n " << (long long)t.n << " format " << t.fmt);
 		char buf[32];
 		memset(buf, GUARD, sizeof buf);
-		int r = format_mem(buf, t.n, t.fmt, 42, "67890");	// unused arguments are harmless
+		int r = format_mem(buf, t.n, t.fmt, 42, "67890"); // unused arguments are harmless
 		EXPECT_EQ(r, t.produced);
 		size_t len = strlen(t.stored);
 		EXPECT_EQ(std::string(buf, len), t.stored);

@@ -28,8 +28,8 @@ struct arena {
 		size_t i = 0;
 		while (i < sizeof bytes && bytes[i] == want[i])
 			i++;
-		ASSERT_EQ(i, sizeof bytes) << what << ": byte " << i << " is "
-					   << (int)bytes[i] << ", not " << (int)want[i];
+		ASSERT_EQ(i, sizeof bytes)
+			<< what << ": byte " << i << " is " << (int)bytes[i] << ", not " << (int)want[i];
 	}
 };
 
@@ -135,7 +135,7 @@ TEST(primitives, strlen_counts_to_the_first_null)
 	EXPECT_EQ(q7c::q7c_strlen(""), 0u);
 	EXPECT_EQ(q7c::q7c_strlen("a"), 1u);
 	EXPECT_EQ(q7c::q7c_strlen("ab\0cd"), 2u);
-	EXPECT_EQ(q7c::q7c_strlen("\x80\xff\x01"), 3u);	// high bytes are not terminators
+	EXPECT_EQ(q7c::q7c_strlen("\x80\xff\x01"), 3u); // high bytes are not terminators
 	std::vector<char> big(5000, 'x');
 	big.back() = '\0';
 	for (size_t off = 0; off < 4; off++)

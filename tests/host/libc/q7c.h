@@ -20,7 +20,7 @@
 namespace q7c {
 #include "../../../libs/c/include/stdio.h"
 #include "../../../libs/c/include/string.h"
-}
+} // namespace q7c
 
 // The rename list undone, written from the list itself (tests/host/CMakeLists.txt).
 #include <host_names_undo.h>

@@ -46,7 +46,7 @@ TEST_F(streams, fputc_sends_the_low_byte_and_returns_c_unchanged)
 {
 	EXPECT_EQ(q7c::q7c_fputc(0x141, q7c::q7c_stdout), 0x141);
 	EXPECT_EQ(q7c::q7c_fputc(0xe9, q7c::q7c_stderr), 0xe9);
-	EXPECT_EQ(q7c::q7c_fputc(-1, q7c::q7c_stdout), -1);	// the byte 0xff, not a failure
+	EXPECT_EQ(q7c::q7c_fputc(-1, q7c::q7c_stdout), -1); // the byte 0xff, not a failure
 	EXPECT_EQ(sim::console(), std::string("A\xe9\xff"));
 	// stderr reaches the same port as stdout.
 	EXPECT_EQ(q7c::q7c_stderr->write_fn, q7c::q7c_stdout->write_fn);
@@ -68,12 +68,15 @@ TEST_F(streams, writer_waits_while_the_transmit_buffer_is_full)
 {
 	sim::uart_hold_txff(3);
 	EXPECT_EQ(q7c::q7c_fputc('x', q7c::q7c_stdout), 'x');
-	EXPECT_EQ(sim::uart_fr_reads(), 4);	// three polls full, one with room
-	ASSERT_EQ(writes_to(UARTDR).size(), 1u);	// nothing written while full
+	EXPECT_EQ(sim::uart_fr_reads(), 4);	 // three polls full, one with room
+	ASSERT_EQ(writes_to(UARTDR).size(), 1u); // nothing written while full
 	EXPECT_EQ(sim::console(), "x");
 }
 
-size_t short_write(void *, long, size_t, void *) { return 0; }
+size_t short_write(void *, long, size_t, void *)
+{
+	return 0;
+}
 size_t good_write(void *data, long position, size_t count, void *handle)
 {
 	auto *seen = (std::vector<long> *)handle;
@@ -138,8 +141,9 @@ int format_to(FILE *f, const char *fmt, ...)
 
 // Formats with every kind of run the engine hands over: text, padding
 // longer than its 16-byte pieces, prefixes, digits, strings, echoes.
-#define EVERY_KIND "INITTASK: Handling fault from %d.\n|%-20s|%#018llx|%+.12d|%c%%%q|%30p|%n", \
-	12, "pager", 0x123456789abcULL, -5, 'z', (void *)0, &count
+#define EVERY_KIND \
+	"INITTASK: Handling fault from %d.\n|%-20s|%#018llx|%+.12d|%c%%%q|%30p|%n", 12, "pager", \
+		0x123456789abcULL, -5, 'z', (void *)0, &count
 
 TEST_F(streams, a_stream_taking_fewer_bytes_than_offered_gets_them_all)
 {
@@ -224,7 +228,7 @@ TEST_F(pl011, initialise_programs_the_console_line_and_keeps_other_bits)
 
 	EXPECT_EQ(pl011_initialise(&u), 0);
 	EXPECT_EQ(u.frame_errors + u.parity_errors + u.break_errors + u.overrun_errors, 0u);
-	EXPECT_EQ(sim::uart_reg(UARTLCR_H), (3u << 5) | LCR_EPS);	// 8N1, no FIFOs
+	EXPECT_EQ(sim::uart_reg(UARTLCR_H), (3u << 5) | LCR_EPS); // 8N1, no FIFOs
 	EXPECT_EQ(sim::uart_reg(UARTIBRD), 39u);
 	EXPECT_EQ(sim::uart_reg(UARTFBRD), 0u);
 	EXPECT_EQ(sim::uart_reg(UARTIMSC), 0x3ffu);
@@ -256,8 +260,9 @@ TEST_F(pl011, platform_init_sets_up_the_global_driver_object)
 
 TEST_F(pl011, baudrate_always_programs_38400_from_24_mhz)
 {
-	struct { unsigned baud, clk; } rows[] = {
-		{38400, 24000000}, {9600, 0}, {115200, 14745600}, {1, 1}, {200000, 0}};
+	struct {
+		unsigned baud, clk;
+	} rows[] = {{38400, 24000000}, {9600, 0}, {115200, 14745600}, {1, 1}, {200000, 0}};
 	for (auto t : rows) {
 		SCOPED_TRACE(testing::Message() << t.baud << " baud, clock " << t.clk);
 		sim::reset();
@@ -265,18 +270,21 @@ TEST_F(pl011, baudrate_always_programs_38400_from_24_mhz)
 		sim::uart_set_reg(UARTFBRD, 0x3f);
 		sim::uart_set_reg(UARTLCR_H, 0x72);
 		pl011_set_baudrate(t.baud, t.clk);
-		EXPECT_EQ(sim::uart_writes(), (std::vector<reg_write>{
-			{UARTIBRD, 39}, {UARTFBRD, 0}, {UARTLCR_H, 0x72}}));
+		EXPECT_EQ(sim::uart_writes(),
+			  (std::vector<reg_write>{{UARTIBRD, 39}, {UARTFBRD, 0}, {UARTLCR_H, 0x72}}));
 	}
 }
 
 TEST_F(pl011, word_width_out_of_range_selects_8_bits)
 {
-	struct { int size; u32 wlen; } rows[] = {{4, 3}, {9, 3}, {-1, 3}, {5, 0}, {6, 1}, {7, 2}, {8, 3}};
+	struct {
+		int size;
+		u32 wlen;
+	} rows[] = {{4, 3}, {9, 3}, {-1, 3}, {5, 0}, {6, 1}, {7, 2}, {8, 3}};
 	for (auto t : rows) {
 		SCOPED_TRACE(testing::Message() << "size " << t.size);
 		sim::reset();
-		constexpr u32 OTHERS = 0x9e;	// every UARTLCR_H bit but WLEN
+		constexpr u32 OTHERS = 0x9e; // every UARTLCR_H bit but WLEN
 		sim::uart_set_reg(UARTLCR_H, OTHERS | UARTLCR_H_WLEN);
 		pl011_set_word_width(t.size);
 		EXPECT_EQ(sim::uart_reg(UARTLCR_H), OTHERS | t.wlen << 5);
@@ -332,8 +340,10 @@ TEST_F(pl011, rx_char_reports_empty_data_and_error_flags)
 	char c = 'q';
 	EXPECT_EQ(pl011_rx_char(&c), -2);
 	EXPECT_EQ(c, 'q');
-	struct { u32 dr; int result; } rows[] = {
-		{0x041, 0}, {0x0c1, 0}, {0x141, -1}, {0x241, -1}, {0x441, -1}, {0x841, -1}, {0xf41, -1}};
+	struct {
+		u32 dr;
+		int result;
+	} rows[] = {{0x041, 0}, {0x0c1, 0}, {0x141, -1}, {0x241, -1}, {0x441, -1}, {0x841, -1}, {0xf41, -1}};
 	for (auto t : rows) {
 		SCOPED_TRACE(testing::Message() << std::hex << "UARTDR 0x" << t.dr);
 		uart.frame_errors = 0;
@@ -341,7 +351,7 @@ TEST_F(pl011, rx_char_reports_empty_data_and_error_flags)
 		c = 0;
 		EXPECT_EQ(pl011_rx_char(&c), t.result);
 		EXPECT_EQ((unsigned char)c, t.dr & 0xff);
-		EXPECT_EQ(uart.frame_errors, 0u);	// no counting
+		EXPECT_EQ(uart.frame_errors, 0u); // no counting
 	}
 }
 

@@ -48,7 +48,7 @@ TEST_F(libq7, init_binds_every_slot_from_its_own_kip_field)
 	EXPECT_EQ((uintptr_t)kip, KIP_ADDRESS);
 	for (u32 i = 0; i < n; i++)
 		EXPECT_EQ((u32)(uintptr_t)*bound[i].slot, 0x1000 + i * 4) << "slot " << i;
-	sim::reset();	// put the twin's operations back
+	sim::reset(); // put the twin's operations back
 }
 
 TEST_F(libq7, kernel_interface_is_fixed_and_writes_nothing)
@@ -103,7 +103,7 @@ TEST_F(libq7, receive_leaves_all_six_registers_as_handed_back)
 
 TEST_F(libq7, send_takes_its_tag_from_the_argument_not_register_0)
 {
-	sim::run_as(1);	// a task, to its pager
+	sim::run_as(1); // a task, to its pager
 	write_mr(0x55, 0);
 	for (unsigned i = 1; i < 6; i++)
 		write_mr(i * 10, i);

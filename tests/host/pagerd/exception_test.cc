@@ -74,7 +74,8 @@ TEST_P(exception_test, stops_the_task_after_one_line_and_serves_the_next)
 	EXPECT_EQ(sim::calls()[calls + 1].op, "thread_control");
 	EXPECT_EQ(sim::calls()[calls + 1].args, (std::vector<u32>{THREAD_STOP, 1, 1}));
 	for (size_t i = calls + 2; i < sim::calls().size(); i++)
-		EXPECT_TRUE(sim::calls()[i].op == "unmap" && sim::calls()[i].args[2] == 0) << sim::calls()[i].op;
+		EXPECT_TRUE(sim::calls()[i].op == "unmap" && sim::calls()[i].args[2] == 0)
+			<< sim::calls()[i].op;
 	EXPECT_EQ(stop.ptes, before);
 	EXPECT_EQ(at_stop, 0x5a);
 	EXPECT_TRUE(sim::ptes(1).empty());
@@ -92,7 +93,7 @@ TEST_P(exception_test, stops_the_task_after_one_line_and_serves_the_next)
 	const std::string ignored = "INITTASK: Initiating ipc.\nINITTASK: Handling fault from 1.\n"
 				    "INITTASK: Ignoring fault from stopped task 1.\n";
 	EXPECT_EQ(since_boot(), wire(ignored + ignored));
-	EXPECT_EQ(sim::calls().size(), calls + 2);	// the two receives
+	EXPECT_EQ(sim::calls().size(), calls + 2); // the two receives
 	EXPECT_TRUE(sim::ptes(1).empty());
 
 	// The other task is still served.
@@ -119,7 +120,7 @@ TEST_F(exception_from_no_task, is_reported_and_ignored)
 					     std::to_string(tid) + ".\nException from unknown task, tid: " +
 					     std::to_string(tid) + ", address: 10000000\n"))
 			<< tid;
-		EXPECT_EQ(sim::calls().size(), calls + 1) << tid;	// the receive alone
+		EXPECT_EQ(sim::calls().size(), calls + 1) << tid; // the receive alone
 	}
 	EXPECT_FALSE(sim::thread(1)->stopped);
 	EXPECT_FALSE(sim::thread(2)->stopped);

@@ -12,8 +12,7 @@ using namespace pagerd_test;
 namespace {
 
 // Image 1 has 7 pages, its last one partly filled.
-const std::vector<image> FAULT_IMAGES = {
-	{0x208000, 0x213260}, {0x218000, 0x21ee10}, {0x220000, 0x222f64}};
+const std::vector<image> FAULT_IMAGES = {{0x208000, 0x213260}, {0x218000, 0x21ee10}, {0x220000, 0x222f64}};
 constexpr u32 IMAGE1 = 0x218000;
 
 const u32 PRIVATE = VM_READ | VM_WRITE | VMA_PRIVATE;
@@ -23,7 +22,10 @@ const u32 PRIVATE = VM_READ | VM_WRITE | VMA_PRIVATE;
 // 0x20000000. A private copy goes to the swap page of its virtual page.
 constexpr u32 P = 0x18000;
 
-constexpr u32 private_page(u32 i) { return (P + i) << PAGE_SHIFT; }
+constexpr u32 private_page(u32 i)
+{
+	return (P + i) << PAGE_SHIFT;
+}
 
 vm_area *map_private(tcb *t)
 {
@@ -108,8 +110,8 @@ struct fault_test : pager_test {
 
 	std::string served(int tid)
 	{
-		return wire("INITTASK: Initiating ipc.\nINITTASK: Handling fault from " + std::to_string(tid) +
-			    ".\n");
+		return wire("INITTASK: Initiating ipc.\nINITTASK: Handling fault from " +
+			    std::to_string(tid) + ".\n");
 	}
 };
 
@@ -165,7 +167,7 @@ TEST_F(fault_test, first_store_to_the_stack_takes_two_faults)
 	page *p = record_of(f);
 	EXPECT_EQ(p->owner, t->swap_file);
 	EXPECT_EQ(t->swap_file->page_cache_list.next, &p->list);
-	EXPECT_EQ(p->f_offset, 0u);	// the stack's swap page
+	EXPECT_EQ(p->f_offset, 0u); // the stack's swap page
 	EXPECT_EQ(p->count, 0);
 	EXPECT_EQ(p->virt, 0x1ffff000u);
 }
@@ -173,7 +175,7 @@ TEST_F(fault_test, first_store_to_the_stack_takes_two_faults)
 TEST_F(fault_test, zero_page_counts_the_task_pages_showing_it)
 {
 	// Anonymous pages read in two tasks share one frame of zeros.
-	u32 z = zero_page();	// task 2's utcb page
+	u32 z = zero_page(); // task 2's utcb page
 	EXPECT_EQ(read_byte(1, 0x1ffff800), 0);
 	EXPECT_EQ(frame(sim::pte(1, 0x1ffff800)), z);
 	EXPECT_EQ(ap(sim::pte(1, 0x1ffff800)), 0xaa0u);
@@ -208,7 +210,7 @@ TEST_F(fault_test, store_into_image_page_writes_the_shared_frame)
 	EXPECT_EQ(sim::pte(1, 0x10001004), f | 0xff2);
 	EXPECT_EQ(read_byte(1, 0x10001004), 0x99);
 	EXPECT_EQ(read_byte(1, 0x10001005), image_byte(1, 0x1005));
-	EXPECT_EQ(*sim::phys(IMAGE1 + 0x1004), image_byte(1, 0x1004));	// boot image untouched
+	EXPECT_EQ(*sim::phys(IMAGE1 + 0x1004), image_byte(1, 0x1004)); // boot image untouched
 	EXPECT_EQ(record_of(f)->count, 0);
 	EXPECT_EQ(list_length(&image_file(1)->page_cache_list), 1);
 	EXPECT_EQ(window_pages_left(from), 0);
@@ -239,7 +241,7 @@ TEST_F(fault_test, private_region_copies_on_write)
 	EXPECT_NE(copy, old);
 	EXPECT_EQ(read_byte(1, va), 0xab);
 	EXPECT_EQ(read_byte(1, va + 1), image_byte(1, 0x1006));
-	EXPECT_EQ(memcmp(sim::phys(old), sim::phys(IMAGE1 + PAGE), PAGE), 0);	// object's frame kept
+	EXPECT_EQ(memcmp(sim::phys(old), sim::phys(IMAGE1 + PAGE), PAGE), 0); // object's frame kept
 	EXPECT_EQ(*sim::phys(IMAGE1 + 0x1005), image_byte(1, 0x1005));
 
 	page *o = record_of(old), *c = record_of(copy);
@@ -313,7 +315,8 @@ TEST_F(fault_test, fault_outside_every_region_stops_only_that_task)
 	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
 				     "INITTASK: Handling fault from 1.\n"
 				     "Hmm. No vma for faulty region. Bad things will happen.\n"
-				     "Illegal access, tid: 1, address: 30000000\n" + stop_line(1, 0)));
+				     "Illegal access, tid: 1, address: 30000000\n" +
+				     stop_line(1, 0)));
 	EXPECT_EQ(sim::pte(1, 0x30000000), 0u);
 	EXPECT_TRUE(sim::thread(1)->stopped);
 	EXPECT_EQ(find_task(1)->state, TASK_STOPPED);
@@ -331,7 +334,7 @@ TEST_F(fault_test, fault_outside_every_region_stops_only_that_task)
 	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
 				     "INITTASK: Handling fault from 1.\n"
 				     "INITTASK: Ignoring fault from stopped task 1.\n"));
-	EXPECT_EQ(sim::calls().size(), calls + 1);	// the receive alone
+	EXPECT_EQ(sim::calls().size(), calls + 1); // the receive alone
 }
 
 TEST_F(fault_test, write_to_a_region_without_write_is_illegal)
@@ -341,13 +344,14 @@ TEST_F(fault_test, write_to_a_region_without_write_is_illegal)
 	u32 seen = 0;
 	sim::set_stop_hook([&](int) { seen = sim::pte(1, 0x40000000); });
 	EXPECT_FALSE(sim::write(1, 0x40000010, 1));
-	EXPECT_EQ(sim::faults_raised(), 2);	// served as a read, then refused
+	EXPECT_EQ(sim::faults_raised(), 2); // served as a read, then refused
 	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
 				     "INITTASK: Handling fault from 1.\n"
 				     "INITTASK: Initiating ipc.\n"
 				     "INITTASK: Handling fault from 1.\n"
-				     "Illegal access, tid: 1, address: 40000010\n" + stop_line(1, 0)));
-	EXPECT_EQ(ap(seen), 0xaa0u);	// the read's zero page, until the stop
+				     "Illegal access, tid: 1, address: 40000010\n" +
+				     stop_line(1, 0)));
+	EXPECT_EQ(ap(seen), 0xaa0u); // the read's zero page, until the stop
 	EXPECT_TRUE(sim::thread(1)->stopped);
 	EXPECT_EQ(sim::pte(1, 0x40000000), 0u);
 	EXPECT_EQ(record_of(frame(seen))->count, 0);
@@ -413,7 +417,7 @@ TEST_F(fault_test, fault_words_are_taken_in_register_order)
 // changes nothing, and the pager goes on serving the other task.
 TEST_F(fault_test, faults_no_mapping_can_mend_stop_only_that_task)
 {
-	constexpr u32 CURRENT = ~0u;	// the pte the kernel would find now
+	constexpr u32 CURRENT = ~0u; // the pte the kernel would find now
 	constexpr u32 FETCH = FSR_PREFETCH | 0x2, ALIGNMENT = 0x1;
 	struct {
 		const char *name;
@@ -421,23 +425,23 @@ TEST_F(fault_test, faults_no_mapping_can_mend_stop_only_that_task)
 		u32 pc, fsr, far, pte;
 		const char *line;
 	} cases[] = {
-		{"fetch from a readable image page", [] { sim::fetch(1, 0x10000000); },
-		 0x10000000, FETCH, 0, CURRENT, "Read fault on a mapped page, tid: 1, address: 10000000"},
-		{"fetch from a written stack page", [] { sim::write(1, 0x1ffff010, 0x5a); },
-		 0x1ffff010, FETCH, 0, CURRENT, "Read fault on a mapped page, tid: 1, address: 1ffff010"},
-		{"data fault on a written stack page", [] { sim::write(1, 0x1ffff010, 0x5a); },
-		 0x10000040, ALIGNMENT, 0x1ffff012, CURRENT,
-		 "Write fault on a writable page, tid: 1, address: 1ffff012"},
-		{"data fault on a written image page", [] { sim::write(1, 0x10001004, 0x99); },
-		 0x10000040, ALIGNMENT, 0x10001006, CURRENT,
-		 "Write fault on a writable page, tid: 1, address: 10001006"},
+		{"fetch from a readable image page", [] { sim::fetch(1, 0x10000000); }, 0x10000000, FETCH, 0,
+		 CURRENT, "Read fault on a mapped page, tid: 1, address: 10000000"},
+		{"fetch from a written stack page", [] { sim::write(1, 0x1ffff010, 0x5a); }, 0x1ffff010,
+		 FETCH, 0, CURRENT, "Read fault on a mapped page, tid: 1, address: 1ffff010"},
+		{"data fault on a written stack page", [] { sim::write(1, 0x1ffff010, 0x5a); }, 0x10000040,
+		 ALIGNMENT, 0x1ffff012, CURRENT, "Write fault on a writable page, tid: 1, address: 1ffff012"},
+		{"data fault on a written image page", [] { sim::write(1, 0x10001004, 0x99); }, 0x10000040,
+		 ALIGNMENT, 0x10001006, CURRENT, "Write fault on a writable page, tid: 1, address: 10001006"},
 		{"data fault on a written private copy",
-		 [] { map_private(find_task(1)); sim::write(1, private_page(1) + 5, 0xab); },
+		 [] {
+			 map_private(find_task(1));
+			 sim::write(1, private_page(1) + 5, 0xab);
+		 },
 		 0x10000040, ALIGNMENT, private_page(1) + 6, CURRENT,
 		 "Write fault on a writable page, tid: 1, address: 18001006"},
-		{"anonymous write over a frame not the zero page", [] {},
-		 0x10000040, 0xf, 0x1ffff000, 0x00300aa2,
-		 "Write fault not over the zero page, tid: 1, address: 1ffff000"},
+		{"anonymous write over a frame not the zero page", [] {}, 0x10000040, 0xf, 0x1ffff000,
+		 0x00300aa2, "Write fault not over the zero page, tid: 1, address: 1ffff000"},
 	};
 	for (auto &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -498,11 +502,13 @@ TEST_F(fault_test, entry_granting_no_access_is_served_as_a_first_read)
 		EXPECT_EQ(since_boot(), served(1));
 		EXPECT_FALSE(sim::thread(1)->stopped);
 		const u32 pte = sim::pte(1, c.address);
-		EXPECT_EQ(ap(pte), 0xaa0u);	// readable only, so a store faults again
+		EXPECT_EQ(ap(pte), 0xaa0u); // readable only, so a store faults again
 		const u32 page = c.address & ~PAGE_MASK;
 		if (c.image) {
 			EXPECT_NE(frame(pte), zero);
-			EXPECT_EQ(memcmp(sim::phys(frame(pte)), sim::phys(IMAGE1 + (page - 0x10000000)), PAGE), 0);
+			EXPECT_EQ(
+				memcmp(sim::phys(frame(pte)), sim::phys(IMAGE1 + (page - 0x10000000)), PAGE),
+				0);
 			EXPECT_EQ(record_of(frame(pte))->owner, image_file(1));
 		} else {
 			EXPECT_EQ(frame(pte), zero);
@@ -520,10 +526,10 @@ TEST_F(fault_test, fault_naming_no_task_is_dropped)
 		size_t calls = sim::calls().size();
 		post_fault(tid, 0x10000000, 0x7, 0x1000, 0);
 		handle_faults();
-		EXPECT_EQ(since_boot(), served(tid) + wire("Fault from unknown task, tid: " + std::to_string(tid) +
-							   ", address: 1000\n"))
+		EXPECT_EQ(since_boot(), served(tid) + wire("Fault from unknown task, tid: " +
+							   std::to_string(tid) + ", address: 1000\n"))
 			<< tid;
-		EXPECT_EQ(sim::calls().size(), calls + 1);	// the receive alone
+		EXPECT_EQ(sim::calls().size(), calls + 1); // the receive alone
 	}
 	EXPECT_TRUE(sim::fetch(1, 0x10000000));
 	EXPECT_TRUE(sim::fetch(2, 0x10000000));
@@ -543,9 +549,10 @@ TEST_F(fault_test, same_fault_served_three_times_in_a_row_stops_the_task)
 	// Elsewhere in the page is the same fault.
 	EXPECT_FALSE(sim::read(1, 0x1ffff7f0, &v, 2));
 	EXPECT_EQ(sim::faults_raised(), 4);
-	EXPECT_EQ(sim::calls_named("map").size(), maps + 3);	// the fourth is not served
-	EXPECT_EQ(since_boot(), served(1) + served(1) + served(1) + served(1) +
-					wire("No progress on fault, tid: 1, address: 1ffff7f0\n" + stop.line()));
+	EXPECT_EQ(sim::calls_named("map").size(), maps + 3); // the fourth is not served
+	EXPECT_EQ(since_boot(),
+		  served(1) + served(1) + served(1) + served(1) +
+			  wire("No progress on fault, tid: 1, address: 1ffff7f0\n" + stop.line()));
 	EXPECT_TRUE(sim::thread(1)->stopped);
 
 	mark();
@@ -587,9 +594,18 @@ TEST_F(fault_test, broken_invariants_end_in_bug)
 		std::string report;
 	} cases[] = {
 		{"fresh frame already cached, file",
-		 [&] { poison_next_frame(); sim::fetch(1, 0x10000000); }, file_page},
+		 [&] {
+			 poison_next_frame();
+			 sim::fetch(1, 0x10000000);
+		 },
+		 file_page},
 		{"fresh frame already cached, anonymous",
-		 [&] { u8 v; sim::read(1, 0x1ffff000, &v); poison_next_frame(); sim::write(1, 0x1ffff000, 1); },
+		 [&] {
+			 u8 v;
+			 sim::read(1, 0x1ffff000, &v);
+			 poison_next_frame();
+			 sim::write(1, 0x1ffff000, 1);
+		 },
 		 anon_page},
 		{"fresh frame already cached, private copy",
 		 [&] {
@@ -667,7 +683,7 @@ TEST_F(out_of_memory_test, copy_without_a_shadow_record_keeps_nothing)
 	tcb *t = find_task(1);
 	vm_area *vma = map_private(t);
 	u8 v;
-	ASSERT_TRUE(sim::read(1, private_page(1), &v));	// one frame left after this
+	ASSERT_TRUE(sim::read(1, private_page(1), &v)); // one frame left after this
 	u32 old = frame(sim::pte(1, private_page(1)));
 	fill_heap();
 

@@ -24,15 +24,14 @@ namespace pagerd_test {
 
 constexpr u32 PAGE = PAGE_SIZE;
 constexpr u32 BOARD_FRAMES = 32768;
-constexpr u32 BOARD_USED = 0x228;	// frames 0 to 0x227: kernel and the three images
+constexpr u32 BOARD_USED = 0x228; // frames 0 to 0x227: kernel and the three images
 
 struct image {
 	u32 start, end;
 };
 
 // The three images as the board's kernel loads them.
-const std::vector<image> BOARD_IMAGES = {
-	{0x208000, 0x213260}, {0x218000, 0x21b26c}, {0x220000, 0x222f64}};
+const std::vector<image> BOARD_IMAGES = {{0x208000, 0x213260}, {0x218000, 0x21b26c}, {0x220000, 0x222f64}};
 
 using sim::wire;
 

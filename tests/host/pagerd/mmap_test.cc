@@ -42,12 +42,12 @@ const u32 ANON = VM_READ | VM_WRITE | VMA_ANON;
 
 TEST_F(mmap_test, range_must_lie_inside_the_object)
 {
-	file.length = 5000;	// 2 pages
+	file.length = 5000; // 2 pages
 	struct {
 		u32 f_offset, pages;
 		int result;
-	} cases[] = {{0, 2, 0}, {0, 3, -22}, {1, 2, -22}, {1, 1, 0}, {2, 1, -22}, {3, 0, -22},
-		     {2, 0, 0}, {0xffffffff, 2, -22}, {1, 0xffffffff, -22}};
+	} cases[] = {{0, 2, 0},	  {0, 3, -22}, {1, 2, -22},	     {1, 1, 0},		  {2, 1, -22},
+		     {3, 0, -22}, {2, 0, 0},   {0xffffffff, 2, -22}, {1, 0xffffffff, -22}};
 	for (auto c : cases) {
 		sim::reset();
 		SetUp();
@@ -69,20 +69,21 @@ TEST_F(mmap_test, range_must_lie_inside_the_object)
 
 TEST_F(mmap_test, overlaps_are_refused)
 {
-	ASSERT_EQ(do_mmap(&file, 3, &task, 16 << 12, SHARED, 3), 0);	// [16, 19)
+	ASSERT_EQ(do_mmap(&file, 3, &task, 16 << 12, SHARED, 3), 0); // [16, 19)
 	struct {
 		u32 pfn, pages;
 	} cases[] = {
-		{16, 1}, {18, 4},	// begins inside
-		{14, 3}, {17, 0},	// ends inside, an empty range inside
-		{15, 4}, {14, 8},	// covers it whole
+		{16, 1}, {18, 4}, // begins inside
+		{14, 3}, {17, 0}, // ends inside, an empty range inside
+		{15, 4}, {14, 8}, // covers it whole
 	};
 	for (auto c : cases) {
 		size_t before = sim::console().size();
 		EXPECT_EQ(do_mmap(&other, 0, &task, c.pfn << 12, VM_READ, c.pages), -22) << c.pfn;
 		char want[160];
-		snprintf(want, sizeof want, "do_mmap: Mapping 0x%x - 0x%x\nfind_unmapped_area: VMAs overlap.\n",
-			 c.pfn << 12, (c.pfn + c.pages) << 12);
+		snprintf(want, sizeof want,
+			 "do_mmap: Mapping 0x%x - 0x%x\nfind_unmapped_area: VMAs overlap.\n", c.pfn << 12,
+			 (c.pfn + c.pages) << 12);
 		EXPECT_EQ(sim::console().substr(before), wire(want)) << c.pfn;
 	}
 	EXPECT_EQ(regions(), (std::vector<region>{{16, 19, 3, &file}}));
@@ -95,7 +96,7 @@ TEST_F(mmap_test, overlaps_are_refused)
 
 TEST_F(mmap_test, neighbours_of_the_same_object_grow)
 {
-	ASSERT_EQ(do_mmap(&file, 3, &task, 16 << 12, SHARED, 3), 0);	// [16, 19) from page 3
+	ASSERT_EQ(do_mmap(&file, 3, &task, 16 << 12, SHARED, 3), 0); // [16, 19) from page 3
 	// Downwards: 2 pages ending at 16, from object page 1.
 	EXPECT_EQ(do_mmap(&file, 1, &task, 14 << 12, SHARED, 2), 0);
 	EXPECT_EQ(regions(), (std::vector<region>{{14, 19, 1, &file}}));
@@ -125,8 +126,8 @@ TEST_F(mmap_test, neighbours_that_would_serve_other_bytes_stay_apart)
 		SetUp();
 		ASSERT_EQ(do_mmap(&file, 3, &task, 16 << 12, SHARED, 3), 0);
 		EXPECT_EQ(do_mmap(c.obj, c.f_offset, &task, c.pfn << 12, c.flags, 2), 0) << c.name;
-		EXPECT_EQ(regions(), (std::vector<region>{{c.pfn, c.pfn + 2, c.f_offset, c.obj},
-							  {16, 19, 3, &file}}))
+		EXPECT_EQ(regions(),
+			  (std::vector<region>{{c.pfn, c.pfn + 2, c.f_offset, c.obj}, {16, 19, 3, &file}}))
 			<< c.name;
 	}
 }
@@ -135,7 +136,8 @@ TEST_F(mmap_test, anonymous_ranges_take_swap_pages_in_order_and_never_merge)
 {
 	EXPECT_EQ(do_mmap(nullptr, 99, &task, 0x1fffe000, ANON, 1), 0);
 	EXPECT_EQ(do_mmap(nullptr, 0, &task, 0x1ffff000, ANON, 1), 0);
-	EXPECT_EQ(regions(), (std::vector<region>{{0x1ffff, 0x20000, 1, &swap}, {0x1fffe, 0x1ffff, 0, &swap}}));
+	EXPECT_EQ(regions(),
+		  (std::vector<region>{{0x1ffff, 0x20000, 1, &swap}, {0x1fffe, 0x1ffff, 0, &swap}}));
 	EXPECT_EQ(swap.length, 2 * PAGE);
 
 	// Refused for overlap: its swap page stays reserved.

@@ -28,9 +28,9 @@ std::vector<std::string> task_lines(int id, u32 image_pages)
 	for (const task_region &r : task_regions(image_pages)) {
 		// An anonymous region reserves its swap pages before do_mmap names it.
 		if (r.anon)
-			out.push_back("Set up swapfile for anon vma @ pfn offset " + std::to_string(r.offset) +
-				      ". Swap file size: " + std::to_string((r.offset + r.pages) * PAGE) +
-				      " bytes.");
+			out.push_back("Set up swapfile for anon vma @ pfn offset " +
+				      std::to_string(r.offset) + ". Swap file size: " +
+				      std::to_string((r.offset + r.pages) * PAGE) + " bytes.");
 		out.push_back("do_mmap: Mapping " + hex(r.start) + " - " + hex(r.end()));
 	}
 	std::string n = std::to_string(id);
@@ -105,10 +105,8 @@ TEST_F(pager_test, kernel_calls_in_order)
 	const u32 top = 0x8000000, utcb_page = top - 3 * PAGE, heap = top - 6 * PAGE;
 	const u32 grant_pfn = (heap - 256 * PAGE) >> 12;
 	std::vector<std::pair<std::string, std::vector<u32>>> want = {
-		{"kread", {KDATA_PAGE_MAP}},
-		{"kread", {KDATA_BOOTDESC_SIZE}},
-		{"kread", {KDATA_BOOTDESC}},
-		{"map", {utcb_page, UTCB_ADDRESS, 1, MAP_USR_RW, 0}},
+		{"kread", {KDATA_PAGE_MAP}},	  {"kread", {KDATA_BOOTDESC_SIZE}},
+		{"kread", {KDATA_BOOTDESC}},	  {"map", {utcb_page, UTCB_ADDRESS, 1, MAP_USR_RW, 0}},
 		{"kmem_grant", {grant_pfn, 256}},
 	};
 	for (u32 tid = 1; tid <= 2; tid++) {
@@ -186,7 +184,7 @@ TEST_F(pager_test, page_map_lists_each_run_of_used_frames)
 	page_bitmap m = page_map(100, BOARD_FRAMES);
 	for (u32 f = 512; f < 528; f++)
 		m.map[f / 32] |= 1u << (f % 32);
-	m.map[1023] |= 1u << 31;	// the last frame of the map
+	m.map[1023] |= 1u << 31; // the last frame of the map
 	print_page_map(&m);
 	EXPECT_EQ(sim::console(), wire("Pages start at address 0x0\n"
 				       "Pages end at address 0x8000000\n"
@@ -200,8 +198,8 @@ TEST_F(pager_test, page_map_lists_each_run_of_used_frames)
 TEST_F(pager_test, tasks_are_recorded_in_image_order)
 {
 	// 11521 bytes take 3 pages, 8192 bytes exactly 2.
-	std::vector<image> images = {{0x208000, 0x213260}, {0x218000, 0x218000 + 11521},
-				     {0x220000, 0x222000}};
+	std::vector<image> images = {
+		{0x208000, 0x213260}, {0x218000, 0x218000 + 11521}, {0x220000, 0x222000}};
 	boot(images);
 
 	EXPECT_EQ(find_task(7), nullptr);
@@ -252,7 +250,8 @@ TEST_F(pager_test, pager_image_alone_starts_no_task_and_still_loops)
 
 	sim::post(1, IPC_TAG_SYNC, nullptr);
 	handle_faults();
-	EXPECT_NE(sim::console().find(wire("INITTASK: Initiating ipc.\nINITTASK: Synced with waiting thread.\n")),
+	EXPECT_NE(sim::console().find(
+			  wire("INITTASK: Initiating ipc.\nINITTASK: Synced with waiting thread.\n")),
 		  std::string::npos);
 }
 
@@ -313,8 +312,8 @@ TEST_F(pager_test, start_up_refuses_bad_boot_data)
 		{"descriptor unreadable", board_then([] { sim::fail_kread(KDATA_BOOTDESC, -9); }),
 		 "Q7_kdata_read() call failed. Could not completeKDATA_BOOTDESC request.\n", -9},
 		{"no image", with_total(0, 80), "Boot descriptor of 80 bytes cannot hold 0 images.\n", -22},
-		{"negative count", with_total(-1, 80),
-		 "Boot descriptor of 80 bytes cannot hold -1 images.\n", -22},
+		{"negative count", with_total(-1, 80), "Boot descriptor of 80 bytes cannot hold -1 images.\n",
+		 -22},
 		{"more images than bytes", with_total(3, 56),
 		 "Boot descriptor of 56 bytes cannot hold 3 images.\n", -22},
 		{"huge count", with_total(0x7fffffff, 80),
@@ -330,7 +329,8 @@ TEST_F(pager_test, start_up_refuses_bad_boot_data)
 		 "Boot image 1 at 0x218010 - 0x21b26c is not a page-aligned range of memory.\n", -22},
 		{"image in frame 0", with_images({pager, {0x0, 0x800}}),
 		 "Boot image 1 at 0x0 - 0x800 is not a page-aligned range of memory.\n", -22},
-		{"page map past its bits", [] {
+		{"page map past its bits",
+		 [] {
 			 sim::set_page_map(page_map(BOARD_USED, BOARD_FRAMES + 1));
 			 auto bd = bootdesc_bytes(BOARD_IMAGES);
 			 sim::set_bootdesc(bd.data(), (int)bd.size());
@@ -379,8 +379,10 @@ TEST_F(pager_test, failed_page_map_read_shows_nothing_else)
 	board();
 	sim::fail_kread(KDATA_PAGE_MAP, -1);
 	EXPECT_NE(pagerd_main(), 0);
-	EXPECT_EQ(sim::console(),
-		  wire(std::string("Q7_kdata_read() call failed. Could not completeKDATA_PAGE_MAP request.\n") + FATAL));
+	EXPECT_EQ(
+		sim::console(),
+		wire(std::string("Q7_kdata_read() call failed. Could not completeKDATA_PAGE_MAP request.\n") +
+		     FATAL));
 	EXPECT_TRUE(sim::calls_named("ipc").empty());
 	EXPECT_EQ(sim::calls().size(), 1u);
 }
@@ -504,7 +506,7 @@ TEST_F(pager_test, region_refused_at_start_ends_in_bug)
 	board();
 	*(u32 *)(uintptr_t)UTCB_REF_ADDRESS = 0x10000000;
 	EXPECT_DEATH(initialise(), re(wire("find_unmapped_area: VMAs overlap.\n"
-					  "do_mmap: Mapping stack failed with -22.\n")) +
+					   "do_mmap: Mapping stack failed with -22.\n")) +
 					   bug_in("src/task.cc", "start_init_tasks"));
 }
 

@@ -11,7 +11,7 @@ namespace {
 // Images 1 and 2 of 3 MiB each, more than the small boards below can serve.
 constexpr u32 BIG = 768;
 const std::vector<image> BIG_IMAGES = {
-	{0x208000, 0x213260}, {0x218000, 0x218000 + BIG * PAGE}, {0x520000, 0x520000 + BIG * PAGE}};
+	{0x208000, 0x213260}, {0x218000, 0x218000 + BIG *PAGE}, {0x520000, 0x520000 + BIG *PAGE}};
 constexpr u32 BIG_USED = 0x820;
 
 struct stop_test : pager_test {
@@ -179,16 +179,18 @@ TEST_F(stop_test, at_exhaustion_only_a_hog_over_its_share_is_stopped_for_another
 			EXPECT_TRUE(served);
 			// Task 1's frames come back before task 2 takes one of them.
 			std::string back = std::to_string(c.pages1);
-			EXPECT_EQ(since_boot().substr(0, since_boot().find(wire("INITTASK: Initiating ipc.\n"), 1)),
-				  wire(turn + over_share_line(1, c.pages1, 2) + "INITTASK: Task 1 stopped, " + back +
-				       " pages given back, " + back + " free.\n"));
+			EXPECT_EQ(since_boot().substr(
+					  0, since_boot().find(wire("INITTASK: Initiating ipc.\n"), 1)),
+				  wire(turn + over_share_line(1, c.pages1, 2) + "INITTASK: Task 1 stopped, " +
+				       back + " pages given back, " + back + " free.\n"));
 			EXPECT_TRUE(sim::thread(1)->stopped);
 			EXPECT_EQ(find_task(1)->frames, 0u);
 			EXPECT_EQ(find_task(2)->frames, c.pages2 + 1);
 		} else {
 			EXPECT_FALSE(served);
 			char refused[80];
-			snprintf(refused, sizeof refused, "No memory to serve fault, tid: 2, address: %x\n", a);
+			snprintf(refused, sizeof refused, "No memory to serve fault, tid: 2, address: %x\n",
+				 a);
 			EXPECT_EQ(since_boot(), wire(turn + refused + stop_line(2, (int)c.pages2)));
 			EXPECT_FALSE(sim::thread(1)->stopped);
 			EXPECT_EQ(find_task(1)->frames, c.pages1);

@@ -34,8 +34,8 @@ const std::string FATAL_LINE = "FATAL: Inittask failed during initialisation. ex
 
 struct boot_case {
 	page_bitmap map;
-	std::vector<u8> bytes;	// what the kernel copies out
-	int size;		// what it reports as the descriptor's size
+	std::vector<u8> bytes; // what the kernel copies out
+	int size;	       // what it reports as the descriptor's size
 };
 
 enum end_kind { CLEAN, FATAL, BUG_REPORT };
@@ -43,7 +43,7 @@ const char *const END_NAME[] = {"a clean start-up", "the FATAL line", "a BUG rep
 
 struct expected_end {
 	end_kind kind;
-	std::string text;	// the line before the FATAL line, or the BUG report's head
+	std::string text; // the line before the FATAL line, or the BUG report's head
 };
 
 u32 pages_of(u32 bytes)
@@ -88,7 +88,8 @@ expected_end expected(const boot_case &c)
 	if (c.size > BOOTDESC_BUFFER_SIZE)
 		return {FATAL, "Insufficient preallocated memory for bootdesc. Size too big.\n"};
 	if (c.size < 8)
-		return {FATAL, format("Boot descriptor of %d bytes is shorter than its 8-byte head.\n", c.size)};
+		return {FATAL,
+			format("Boot descriptor of %d bytes is shorter than its 8-byte head.\n", c.size)};
 	std::vector<u8> view = buffer_view(c);
 	int total = (int)word_at(view, 4);
 	int room = (c.size - 8) / 24;
@@ -97,11 +98,13 @@ expected_end expected(const boot_case &c)
 	for (int i = 1; i < total; i++) {
 		u32 start = word_at(view, 8 + 24 * i + 16), end = word_at(view, 8 + 24 * i + 20);
 		if (end < start || start < PAGE || (start & PAGE_MASK) || end > m.pfn_end * PAGE)
-			return {FATAL, format("Boot image %d at 0x%x - 0x%x is not a page-aligned range of memory.\n",
+			return {FATAL, format("Boot image %d at 0x%x - 0x%x is not a page-aligned range of "
+					      "memory.\n",
 					      i, start, end)};
 		for (u32 f = start / PAGE; f < (end + PAGE - 1) / PAGE; f++)
 			if (!frame_used(&m, f))
-				return {FATAL, format("Boot image %d at 0x%x - 0x%x lies in frames the page map marks free.\n",
+				return {FATAL, format("Boot image %d at 0x%x - 0x%x lies in frames the page "
+						      "map marks free.\n",
 						      i, start, end)};
 	}
 	const std::string physmem = bug_in("src/memory.cc", "init_physmem");
@@ -279,7 +282,11 @@ struct generator {
 
 	u32 below(u32 n) { return n ? rng() % n : 0; }
 	bool chance(u32 percent) { return below(100) < percent; }
-	template <class T, size_t N> T pick(const T (&v)[N]) { return v[below(N)]; }
+	template <class T, size_t N>
+	T pick(const T (&v)[N])
+	{
+		return v[below(N)];
+	}
 
 	void set(page_bitmap &m, u32 f) { m.map[f / 32] |= 1u << (f % 32); }
 
@@ -289,11 +296,16 @@ struct generator {
 		m.pfn_start = chance(92) ? 0 : pick<u32>({1u, 0x228u, below(40000), 0xffffffffu});
 		switch (below(10)) {
 		case 0: m.pfn_end = below(10); break;
-		case 1: case 2: m.pfn_end = 0x228 + below(600); break;
-		case 3: case 4: case 5: m.pfn_end = 1000 + below(PAGE_MAP_FRAMES - 999); break;
+		case 1:
+		case 2: m.pfn_end = 0x228 + below(600); break;
+		case 3:
+		case 4:
+		case 5: m.pfn_end = 1000 + below(PAGE_MAP_FRAMES - 999); break;
 		case 6: m.pfn_end = PAGE_MAP_FRAMES; break;
 		case 7: m.pfn_end = PAGE_MAP_FRAMES + 1 + below(8); break;
-		case 8: m.pfn_end = pick<u32>({0x100000u, 0x7fffffffu, 0xffffffffu, PAGE_MAP_FRAMES - 1}); break;
+		case 8:
+			m.pfn_end = pick<u32>({0x100000u, 0x7fffffffu, 0xffffffffu, PAGE_MAP_FRAMES - 1});
+			break;
 		default: m.pfn_end = 300 + below(300); break;
 		}
 		u32 limit = std::min<u32>(m.pfn_end, PAGE_MAP_FRAMES);
@@ -371,7 +383,7 @@ struct generator {
 		const u32 least = range_leaving(0);
 		const u32 near[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, least - 1, least, least + 1};
 		u32 frames = chance(50) ? frames_leaving(used, near[below(std::size(near))])
-			     : frames_leaving(used, least + below(PAGE_MAP_FRAMES));
+					: frames_leaving(used, least + below(PAGE_MAP_FRAMES));
 		c.map = pagerd_test::page_map(used, frames);
 		int n = 1 + below(BOOTDESC_MAX_IMAGES);
 		c.bytes.assign(8 + 24 * n, 0);
@@ -406,8 +418,8 @@ struct generator {
 		if (chance(10))
 			c.bytes.resize(below(c.bytes.size() + 1));
 		c.size = chance(75) ? (int)c.bytes.size()
-			 : pick<int>({128, 129, 127, 104, 152, -1, 0, 4, 7, 8, INT_MIN, INT_MIN + 5, INT_MAX,
-				      (int)below(300) - 50});
+				    : pick<int>({128, 129, 127, 104, 152, -1, 0, 4, 7, 8, INT_MIN,
+						 INT_MIN + 5, INT_MAX, (int)below(300) - 50});
 		return c;
 	}
 };

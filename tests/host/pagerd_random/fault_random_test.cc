@@ -64,14 +64,14 @@ u32 pages_of(u32 bytes)
 
 struct region_model {
 	u32 pfn_start, pfn_end, flags;
-	int file;	// the boot image behind it; 0 for an anonymous region
-	u32 f_offset;	// object page (file) or swap page (anonymous) of pfn_start
+	int file;     // the boot image behind it; 0 for an anonymous region
+	u32 f_offset; // object page (file) or swap page (anonymous) of pfn_start
 };
 
 struct page_model {
 	bool rw = false;
-	bool zero = false;	// the task sees the zero page
-	bool copied = false;	// a private copy
+	bool zero = false;   // the task sees the zero page
+	bool copied = false; // a private copy
 	std::vector<u8> bytes;
 };
 
@@ -87,10 +87,10 @@ struct task_model {
 	tcb *rec;
 	bool stopped = false;
 	bool faulted = false;
-	ledger before;		// at its first fault
-	u32 others_before = 0;	// frames the other tasks held then
+	ledger before;	       // at its first fault
+	u32 others_before = 0; // frames the other tasks held then
 	u32 swap_pages = 0;
-	std::set<u32> orphans;	// its frames a private copy replaced: cached, mapped nowhere
+	std::set<u32> orphans; // its frames a private copy replaced: cached, mapped nowhere
 	std::vector<region_model> regions;
 	std::unordered_map<u32, page_model> pages;
 
@@ -118,17 +118,17 @@ struct stats {
 struct stop_view {
 	bool seen = false;
 	int tid = 0;
-	std::set<u32> frames;	// the frames its space mapped, the zero page aside
+	std::set<u32> frames; // the frames its space mapped, the zero page aside
 	int zero_pages = 0;
 	int free_pages = 0;
-	std::string err;	// what a check made at that point found
+	std::string err; // what a check made at that point found
 };
 
 // What must not change when a fault is refused for want of memory.
 struct snapshot {
 	std::vector<validate::area_view> areas;
 	std::map<u32, u32> heap;
-	std::vector<u32> records;	// every cached frame with its count, virt and offset
+	std::vector<u32> records; // every cached frame with its count, virt and offset
 	std::vector<u32> shadows;
 	std::map<u32, u32> ptes;
 	int zero_count;
@@ -148,13 +148,13 @@ struct world {
 	stats &st;
 
 	std::vector<image> layout;
-	std::vector<std::vector<u8>> images;	// each image's bytes, [0] unused
+	std::vector<std::vector<u8>> images; // each image's bytes, [0] unused
 	std::vector<task_model> tasks;
-	std::map<u32, u32> startup_blocks;	// frames start-up holds for good
-	double hostility = 0;	// chance that an access meant to be illegal is kept
-	int copies = 0;		// frames left in a page cache by a private copy, of running tasks
-	int start_up_free = 0;	// what the running tasks share
-	std::vector<stop_view> stops;	// filled by the twin's stop hook, in order
+	std::map<u32, u32> startup_blocks; // frames start-up holds for good
+	double hostility = 0;		   // chance that an access meant to be illegal is kept
+	int copies = 0;			   // frames left in a page cache by a private copy, of running tasks
+	int start_up_free = 0;		   // what the running tasks share
+	std::vector<stop_view> stops;	   // filled by the twin's stop hook, in order
 	std::deque<std::string> trail;
 
 	world(u32 seed, bool exhaust, stats &st) : rng(seed), exhaust(exhaust), st(st) {}
@@ -170,8 +170,11 @@ struct world {
 	{
 		switch (below(20)) {
 		case 0: return 0;
-		case 1: case 2: return 1 + below(PAGE);
-		case 3: case 4: case 5: return (1 + below(12)) * PAGE;
+		case 1:
+		case 2: return 1 + below(PAGE);
+		case 3:
+		case 4:
+		case 5: return (1 + below(12)) * PAGE;
 		default: return 1 + below(16 * PAGE);
 		}
 	}
@@ -203,8 +206,9 @@ struct world {
 			at = pages_of(at + len) * PAGE + PAGE * below(3);
 		}
 		u32 used = at / PAGE + below(4);
-		u32 frames = exhaust ? frames_for(used, below(41))
-			     : chance(10) ? PAGE_MAP_FRAMES : frames_for(used, 200 + below(2800));
+		u32 frames = exhaust	  ? frames_for(used, below(41))
+			     : chance(10) ? PAGE_MAP_FRAMES
+					  : frames_for(used, 200 + below(2800));
 
 		sim::reset();
 		sim::set_pager_turn(handle_faults);
@@ -255,13 +259,13 @@ struct world {
 				return err;
 		filler.clear();
 		if (exhaust && chance(30)) {
-			fill_heap();	// so that a private copy's shadow record needs a frame too
+			fill_heap(); // so that a private copy's shadow record needs a frame too
 			std::map<u32, u32> held = heap_records();
 			for (km_area &a : list_entries(&km_area_start, &km_area::list))
 				if (a.used && !held.count(a.vaddr))
 					filler[a.vaddr] = a.size;
 		}
-		const u32 levels[] = {2, 10, 50, 200};	// per mille
+		const u32 levels[] = {2, 10, 50, 200}; // per mille
 		hostility = levels[below(4)] / 1000.0;
 		at_start = ledger_now();
 		return check_regions();
@@ -279,8 +283,8 @@ struct world {
 
 	u32 file_flags()
 	{
-		static const u32 rare[] = {VM_READ, VM_READ | VM_EXEC, VM_READ | VMA_PRIVATE,
-					   VM_WRITE, VM_EXEC, VM_NONE, VM_READ | VM_WRITE | VM_EXEC};
+		static const u32 rare[] = {VM_READ, VM_READ | VM_EXEC, VM_READ | VMA_PRIVATE,	    VM_WRITE,
+					   VM_EXEC, VM_NONE,	       VM_READ | VM_WRITE | VM_EXEC};
 		u32 r = below(100);
 		if (r < 35)
 			return SHARED_RW;
@@ -321,7 +325,8 @@ struct world {
 				    pages_of(layout[prev->file].end - layout[prev->file].start)) {
 				r = *prev;
 				r.f_offset = prev->f_offset + (prev->pfn_end - prev->pfn_start);
-				pages = 1 + below(pages_of(layout[r.file].end - layout[r.file].start) - r.f_offset);
+				pages = 1 + below(pages_of(layout[r.file].end - layout[r.file].start) -
+						  r.f_offset);
 				gap = 0;
 			} else if (!files.empty() && chance(65)) {
 				r.file = files[below(files.size())];
@@ -373,7 +378,8 @@ struct world {
 					vm_area *v = find_vma(vp << PAGE_SHIFT, &t.rec->vm_area_list);
 					vm_file *owner = r.file ? file_of(r.file) : t.rec->swap_file;
 					if (!v || v->flags != r.flags || v->owner != owner ||
-					    v->f_offset + (vp - v->pfn_start) != r.f_offset + (vp - r.pfn_start))
+					    v->f_offset + (vp - v->pfn_start) !=
+						    r.f_offset + (vp - r.pfn_start))
 						return "task " + std::to_string(t.tid) + ": page " + hex(vp) +
 						       " is not recorded as mapped";
 				}
@@ -448,7 +454,8 @@ struct world {
 				if (!cached.emplace(pfn << PAGE_SHIFT, f).second)
 					return "frame " + hex(pfn << PAGE_SHIFT) + " is cached twice";
 				if (p->owner != f)
-					return "frame " + hex(pfn << PAGE_SHIFT) + " is in a cache not its owner's";
+					return "frame " + hex(pfn << PAGE_SHIFT) +
+					       " is in a cache not its owner's";
 				blocks[pfn << PAGE_SHIFT] = 1;
 			}
 		}
@@ -461,7 +468,8 @@ struct world {
 			std::string who = "task " + std::to_string(t.tid) + ": ";
 			if (t.stopped && (sim::has_space(t.tid) || !list_empty(&t.rec->vm_area_list) ||
 					  t.rec->swap_file || t.rec->zero_pages))
-				return who + "stopped, but its space, regions, swap file or zero pages remain";
+				return who +
+				       "stopped, but its space, regions, swap file or zero pages remain";
 			auto pt = sim::ptes(t.tid);
 			if (pt.size() != t.pages.size())
 				return who + std::to_string(pt.size()) + " pages mapped, the model has " +
@@ -474,7 +482,8 @@ struct world {
 					return who + "page " + hex(vp) + " mapped with the wrong access";
 				u32 f = frame(d);
 				if (p->zero != (f == zp))
-					return who + "page " + hex(vp) + (p->zero ? " lost" : " shows") + " the zero page";
+					return who + "page " + hex(vp) + (p->zero ? " lost" : " shows") +
+					       " the zero page";
 				if (p->zero) {
 					zero_refs++;
 					continue;
@@ -487,18 +496,20 @@ struct world {
 				expected_record(t, vp, *p, &owner, &off);
 				auto c = cached.find(f);
 				if (c == cached.end() || c->second != owner)
-					return who + "frame " + hex(f) + " of page " + hex(vp) + " is not in its owner's cache";
+					return who + "frame " + hex(f) + " of page " + hex(vp) +
+					       " is not in its owner's cache";
 				if (rec->count != 0 || rec->virt != vp << PAGE_SHIFT || rec->f_offset != off)
 					return who + "frame " + hex(f) + " of page " + hex(vp) + ": count " +
-					       std::to_string(rec->count) + ", virt " + hex(rec->virt) + ", f_offset " +
-					       std::to_string(rec->f_offset) + ", expected offset " + std::to_string(off);
+					       std::to_string(rec->count) + ", virt " + hex(rec->virt) +
+					       ", f_offset " + std::to_string(rec->f_offset) +
+					       ", expected offset " + std::to_string(off);
 			}
 			if (t.rec->state != (t.stopped ? TASK_STOPPED : TASK_RUNNING) ||
 			    sim::thread(t.tid)->stopped != t.stopped)
 				return who + (t.stopped ? "should be stopped" : "should be running");
 			if (t.rec->frames != frames_of(t))
-				return who + "the pager counts " + std::to_string(t.rec->frames) + " frames, it holds " +
-				       std::to_string(frames_of(t));
+				return who + "the pager counts " + std::to_string(t.rec->frames) +
+				       " frames, it holds " + std::to_string(frames_of(t));
 			if (std::string e = check_shadows(t); !e.empty())
 				return who + e;
 		}
@@ -510,7 +521,8 @@ struct world {
 				continue;
 			page *rec = record_of(f);
 			if (rec->count != -1 || rec->virt != 0 || file->pager != &default_file_pager)
-				return "cached frame " + hex(f) + " is mapped nowhere but not replaced by a copy";
+				return "cached frame " + hex(f) +
+				       " is mapped nowhere but not replaced by a copy";
 			orphans++;
 		}
 		if (orphans != copies)
@@ -536,7 +548,7 @@ struct world {
 
 	// Every record the pager must hold in its heap: the boot files, a tcb
 	// per task, and a running task's swap file, regions and shadows.
-	std::map<u32, u32> filler;	// the heap the test itself filled
+	std::map<u32, u32> filler; // the heap the test itself filled
 
 	std::map<u32, u32> heap_records()
 	{
@@ -593,7 +605,7 @@ struct world {
 
 	// ---- stops ----
 
-	ledger at_start;	// once start-up and the test's own heap blocks are done
+	ledger at_start; // once start-up and the test's own heap blocks are done
 
 	ledger ledger_now()
 	{
@@ -669,9 +681,11 @@ struct world {
 		size_t nl = wire("\n").size(), end = out.find(wire("\n"), line_at);
 		std::string head = wire("INITTASK: Task " + std::to_string(t.tid) + " stopped, ");
 		if (out.compare(line_at, head.size(), head) == 0)
-			sscanf(out.c_str() + line_at + head.size(), "%d pages given back, %d free.", &given, &now);
-		std::string want = wire("INITTASK: Task " + std::to_string(t.tid) + " stopped, " + std::to_string(given) +
-					" pages given back, " + std::to_string(now) + " free.\n");
+			sscanf(out.c_str() + line_at + head.size(), "%d pages given back, %d free.", &given,
+			       &now);
+		std::string want = wire("INITTASK: Task " + std::to_string(t.tid) + " stopped, " +
+					std::to_string(given) + " pages given back, " + std::to_string(now) +
+					" free.\n");
 		if (end == std::string::npos || out.compare(line_at, end + nl - line_at, want) != 0 ||
 		    (!line_end && end + nl != out.size()))
 			return who + "console \"" + out.substr(line_at) + "\", not its stop line alone";
@@ -681,7 +695,8 @@ struct world {
 		// some of it again.
 		if (now != stop->free_pages + given || (!line_end && now != free_page_count()))
 			return who + "\"" + want + "\", but " + std::to_string(stop->free_pages) +
-			       " pages were free at the stop and " + std::to_string(free_page_count()) + " are now";
+			       " pages were free at the stop and " + std::to_string(free_page_count()) +
+			       " are now";
 		std::set<u32> held = stop->frames;
 		held.insert(t.orphans.begin(), t.orphans.end());
 		if (given < (int)held.size())
@@ -694,7 +709,8 @@ struct world {
 			page *rec = record_of(f);
 			bool in_free_area = false;
 			for (auto &a : validate::page_areas())
-				in_free_area |= !a.used && a.pfn <= f >> PAGE_SHIFT && f >> PAGE_SHIFT < a.pfn + a.numpages;
+				in_free_area |= !a.used && a.pfn <= f >> PAGE_SHIFT &&
+						f >> PAGE_SHIFT < a.pfn + a.numpages;
 			if (!in_free_area || rec->count != -1 || !list_empty(&rec->list))
 				return who + "its frame " + hex(f) + " was not given back";
 		}
@@ -706,10 +722,11 @@ struct world {
 			       " times, the model has " + std::to_string(zero_model);
 		if (t.faulted) {
 			ledger l = ledger_now();
-			int took = (int)(frames_but(t) - t.others_before) + (int)(l.records - t.before.records) +
-				   (int)(l.heap - t.before.heap);
+			int took = (int)(frames_but(t) - t.others_before) +
+				   (int)(l.records - t.before.records) + (int)(l.heap - t.before.heap);
 			if (now != t.before.free - took)
-				return who + std::to_string(now) + " pages free, " + std::to_string(t.before.free) +
+				return who + std::to_string(now) + " pages free, " +
+				       std::to_string(t.before.free) +
 				       " before its first fault, and the others took " + std::to_string(took);
 		}
 		t.stopped = true;
@@ -744,21 +761,25 @@ struct world {
 					return "a shadow under a region that is not private";
 				if (s.f_offset != s.pfn_start || s.pfn_start >= s.pfn_end ||
 				    s.pfn_start < v.pfn_start || s.pfn_end > v.pfn_end)
-					return "shadow " + hex(s.pfn_start) + " - " + hex(s.pfn_end) + " offset " +
-					       hex(s.f_offset) + " does not fit its parent";
-				if (s.flags != v.flags || s.owner != t.rec->swap_file || s.list.next != &s.list)
-					return "shadow " + hex(s.pfn_start) + " has the wrong flags, owner or link";
+					return "shadow " + hex(s.pfn_start) + " - " + hex(s.pfn_end) +
+					       " offset " + hex(s.f_offset) + " does not fit its parent";
+				if (s.flags != v.flags || s.owner != t.rec->swap_file ||
+				    s.list.next != &s.list)
+					return "shadow " + hex(s.pfn_start) +
+					       " has the wrong flags, owner or link";
 				runs.push_back({s.pfn_start, s.pfn_end});
 			}
 			std::sort(runs.begin(), runs.end());
 			u32 covered = 0;
 			for (size_t i = 0; i < runs.size(); i++) {
 				if (i && runs[i].first < runs[i - 1].second)
-					return "shadows " + hex(runs[i - 1].first) + " and " + hex(runs[i].first) + " overlap";
+					return "shadows " + hex(runs[i - 1].first) + " and " +
+					       hex(runs[i].first) + " overlap";
 				for (u32 vp = runs[i].first; vp < runs[i].second; vp++) {
 					page_model *p = t.page_at(vp);
 					if (!p || !p->copied)
-						return "shadow covers page " + hex(vp) + ", which was never copied";
+						return "shadow covers page " + hex(vp) +
+						       ", which was never copied";
 				}
 				covered += runs[i].second - runs[i].first;
 			}
@@ -798,7 +819,11 @@ struct world {
 
 	snapshot take_snapshot(int tid)
 	{
-		snapshot s{validate::page_areas(), validate::heap_groups(), {}, {}, sim::ptes(tid),
+		snapshot s{validate::page_areas(),
+			   validate::heap_groups(),
+			   {},
+			   {},
+			   sim::ptes(tid),
 			   record_of(zero_page_address())->count};
 		for (vm_file *f : all_files())
 			for (page &p : list_entries(&f->page_cache_list, &page::list))
@@ -807,7 +832,8 @@ struct world {
 		for (auto &t : tasks)
 			for (vm_area &v : list_entries(&t.rec->vm_area_list, &vm_area::list))
 				for (vm_area &sh : list_entries(&v.shadow_list, &vm_area::shadow_list))
-					s.shadows.insert(s.shadows.end(), {sh.pfn_start, sh.pfn_end, sh.f_offset});
+					s.shadows.insert(s.shadows.end(),
+							 {sh.pfn_start, sh.pfn_end, sh.f_offset});
 		return s;
 	}
 
@@ -877,7 +903,8 @@ struct world {
 
 	std::string fault_lines(int tid)
 	{
-		return "INITTASK: Initiating ipc.\nINITTASK: Handling fault from " + std::to_string(tid) + ".\n";
+		return "INITTASK: Initiating ipc.\nINITTASK: Handling fault from " + std::to_string(tid) +
+		       ".\n";
 	}
 
 	std::string refusal_line(const char *what, int tid, u32 a)
@@ -922,7 +949,8 @@ struct world {
 			refusal_check = [&](bool first) -> std::string {
 				if (!needs_memory)
 					return "";
-				if (first ? !(take_snapshot(t.tid) == before) : sim::ptes(t.tid) != before.ptes)
+				if (first ? !(take_snapshot(t.tid) == before)
+					  : sim::ptes(t.tid) != before.ptes)
 					return "a fault that found no memory changed the records";
 				if (!memory_really_short(t, a, private_copy))
 					return "a fault found no memory where there was some";
@@ -942,13 +970,16 @@ struct world {
 			refusal_check = nullptr;
 			st.faults++;
 			if (sim::faults_raised() != faults + 1)
-				return "the access raised " + std::to_string(sim::faults_raised() - faults) + " faults";
+				return "the access raised " + std::to_string(sim::faults_raised() - faults) +
+				       " faults";
 			std::string out = sim::console_since(con), served = wire(fault_lines(t.tid));
 
 			if (!legal) {
-				std::string want = fault_lines(t.tid) +
-						   (r ? "" : "Hmm. No vma for faulty region. Bad things will happen.\n") +
-						   refusal_line("Illegal access", t.tid, a);
+				std::string want =
+					fault_lines(t.tid) +
+					(r ? ""
+					   : "Hmm. No vma for faulty region. Bad things will happen.\n") +
+					refusal_line("Illegal access", t.tid, a);
 				if (out.compare(0, wire(want).size(), wire(want)) != 0 || o.ok)
 					return "illegal access: console \"" + out + "\"";
 				if (std::string e = stopped(t, out, wire(want).size()); !e.empty())
@@ -965,9 +996,11 @@ struct world {
 			while (out.find(wire(over), at) < out.find(wire("\n"), at)) {
 				task_model *hog = needs_memory ? hog_for(t) : nullptr;
 				if (!hog)
-					return "a hog stopped that the shares spare: console \"" + out.substr(at) + "\"";
-				std::string line = wire("INITTASK: Task " + std::to_string(hog->tid) + " holds " +
-							std::to_string(frames_of(*hog)) + over + std::to_string(t.tid) + ".\n");
+					return "a hog stopped that the shares spare: console \"" +
+					       out.substr(at) + "\"";
+				std::string line = wire("INITTASK: Task " + std::to_string(hog->tid) +
+							" holds " + std::to_string(frames_of(*hog)) + over +
+							std::to_string(t.tid) + ".\n");
 				if (out.compare(at, line.size(), line) != 0)
 					return "hog line \"" + out.substr(at) + "\", not \"" + line + "\"";
 				if (std::string e = stopped(*hog, out, at + line.size(), &at); !e.empty())
@@ -982,8 +1015,10 @@ struct world {
 				if (o.ok)
 					return "an access refused for want of memory went through";
 				if (task_model *hog = hog_for(t))
-					return "task " + std::to_string(t.tid) + ", within its share, refused while task " +
-					       std::to_string(hog->tid) + " holds " + std::to_string(frames_of(*hog)) +
+					return "task " + std::to_string(t.tid) +
+					       ", within its share, refused while task " +
+					       std::to_string(hog->tid) + " holds " +
+					       std::to_string(frames_of(*hog)) +
 					       " frames, over its share of " + std::to_string(share());
 				if (std::string e = stopped(t, out, at + no_memory.size()); !e.empty())
 					return e;
@@ -1165,12 +1200,14 @@ struct world {
 			// Everything back: every data cache made since has gone again.
 			st.boards_stopped++;
 			ledger l = ledger_now();
-			if (l.records != at_start.records || l.free + (int)l.heap != at_start.free + (int)at_start.heap)
-				return "every task stopped: " + std::to_string(l.records) + " pages of records, " +
-				       std::to_string(l.free) + " free and " + std::to_string(l.heap) +
-				       " of heap, against " + std::to_string(at_start.records) + ", " +
-				       std::to_string(at_start.free) + " and " + std::to_string(at_start.heap) +
-				       " after start-up";
+			if (l.records != at_start.records ||
+			    l.free + (int)l.heap != at_start.free + (int)at_start.heap)
+				return "every task stopped: " + std::to_string(l.records) +
+				       " pages of records, " + std::to_string(l.free) + " free and " +
+				       std::to_string(l.heap) + " of heap, against " +
+				       std::to_string(at_start.records) + ", " +
+				       std::to_string(at_start.free) + " and " +
+				       std::to_string(at_start.heap) + " after start-up";
 		}
 		return sweep();
 	}

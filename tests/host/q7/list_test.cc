@@ -12,14 +12,14 @@
 namespace {
 
 struct item {
-	char id;	// before the node, so list_entry must subtract its offset
+	char id; // before the node, so list_entry must subtract its offset
 	list_head link;
 };
 
 struct list_case {
 	const char *what;
-	const char *ops;	// "a1" list_add item 1, "t1" list_add_tail, "d1" list_del
-	const char *order;	// the ids from head->next on
+	const char *ops;   // "a1" list_add item 1, "t1" list_add_tail, "d1" list_del
+	const char *order; // the ids from head->next on
 };
 
 const list_case CASES[] = {
@@ -37,7 +37,10 @@ const list_case CASES[] = {
 	{"added after the list emptied", "t1 d1 a2 t3", "23"},
 };
 
-void PrintTo(const list_case &c, std::ostream *os) { *os << '"' << c.ops << '"'; }
+void PrintTo(const list_case &c, std::ostream *os)
+{
+	*os << '"' << c.ops << '"';
+}
 
 struct list_table : ::testing::TestWithParam<list_case> {
 	list_head head;

@@ -10,9 +10,8 @@ using ipctest = task_fixture;
 TEST_F(ipctest, main_syncs_and_never_plays_ping_pong)
 {
 	ipctest_main();
-	EXPECT_EQ(sim::console(),
-		  "Going to wait till pager finishes dumping.\n\r"
-		  "Pager synced with us.\n\r");
+	EXPECT_EQ(sim::console(), "Going to wait till pager finishes dumping.\n\r"
+				  "Pager synced with us.\n\r");
 	ASSERT_EQ(sim::sent().size(), 1u);
 	EXPECT_EQ(sim::sent()[0].mr[0], (u32)IPC_TAG_SYNC);
 }

@@ -37,7 +37,7 @@ u32 cost(F f)
 		asm volatile("" ::: "memory");
 		const u32 t1 = counter();
 		asm volatile("" ::: "memory");
-		const u32 d = t0 - t1 - overhead;	// the counter runs down
+		const u32 d = t0 - t1 - overhead; // the counter runs down
 		if (d < best)
 			best = d;
 	}

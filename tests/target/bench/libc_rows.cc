@@ -12,7 +12,7 @@
 namespace {
 
 constexpr size_t PAGE = PAGE_SIZE;
-constexpr size_t SLACK = 64;	// bytes around every area, to catch a stray store
+constexpr size_t SLACK = 64; // bytes around every area, to catch a stray store
 
 alignas(32) u8 source[PAGE + 2 * SLACK];
 alignas(32) u8 ours_area[PAGE + 2 * SLACK];
@@ -73,7 +73,7 @@ bool strlen_sweep()
 		for (size_t n = 0; n <= 40; n++) {
 			u8 *s = source + SLACK + offset;
 			for (size_t i = 0; i < n; i++)
-				s[i] = (u8)(0x80 + i);	// bytes with the top bit set too
+				s[i] = (u8)(0x80 + i); // bytes with the top bit set too
 			s[n] = 0;
 			s[n + 1] = 1;
 			// Nulls, or bytes from 0x81 up, just before the string.
@@ -300,8 +300,8 @@ void bench::libc_rows()
 	strlen_worst_row("strlen 36 B, worst of 8 alignments", 36);
 
 	fault_line_row();
-	snprintf_row("hard line into memory, vs snprintf", "%-8s|%08x|%+d|%llu", "pager", 0x1f00u,
-		     42, 12345678901234567ULL);
+	snprintf_row("hard line into memory, vs snprintf", "%-8s|%08x|%+d|%llu", "pager", 0x1f00u, 42,
+		     12345678901234567ULL);
 	snprintf_row("%d alone", "%d", -1234567);
 	snprintf_row("%u alone", "%u", 4000000000u);
 	snprintf_row("%x alone", "%x", 0xdeadbeefu);

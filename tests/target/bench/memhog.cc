@@ -26,11 +26,14 @@
 namespace {
 
 alignas(PAGE_SIZE) u8 big[HOG_PAGES][PAGE_SIZE];
-extern "C" char _start_text[], _end[];	// the image's bounds (task.ld)
+extern "C" char _start_text[], _end[]; // the image's bounds (task.ld)
 
 constexpr int PROBE = 1, TIMED_HOG = 2;
 
-u8 byte_for(int page) { return (u8)(page * 7 + 1); }
+u8 byte_for(int page)
+{
+	return (u8)(page * 7 + 1);
+}
 
 // One store into page i of the array, timed.
 u32 store(int i)
@@ -66,13 +69,16 @@ void timed_row(const char *who, int first, int last, u64 sum, bool same)
 	       (u32)(sum / (u32)(last - first + 1)), same ? "ok" : "DIFF");
 }
 
-u32 page_of(const void *p) { return (u32)(unsigned long)p / PAGE_SIZE; }
+u32 page_of(const void *p)
+{
+	return (u32)(unsigned long)p / PAGE_SIZE;
+}
 
 // Touches every page of the image but the array's, the stack page and the
 // message page; says how many there are, and where the array starts.
 void touch_the_rest(int tid)
 {
-	write_mr(0, 5);	// a fresh frame: the message page shows the zero page until written
+	write_mr(0, 5); // a fresh frame: the message page shows the zero page until written
 	int pages = 2;	// it and the stack page
 	for (u32 p = page_of(_start_text); p < page_of(big); p++, pages++)
 		(void)*(volatile u8 *)(unsigned long)(p * PAGE_SIZE);

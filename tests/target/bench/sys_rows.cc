@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr q7id_t PARTNER = 2;	// tests/target/bench/partner.cc
+constexpr q7id_t PARTNER = 2; // tests/target/bench/partner.cc
 constexpr int IMAGE_PAGES = 4;
 
 // Pages of the bench image itself (initialised, so in the image file) that
@@ -37,7 +37,10 @@ u32 once(F f)
 	return t0 - t1 - bench::overhead;
 }
 
-u32 min(u32 a, u32 b) { return a < b ? a : b; }
+u32 min(u32 a, u32 b)
+{
+	return a < b ? a : b;
+}
 
 // The pager's two lines for a fault of this task, printed here by the same
 // library to the same console: what they cost the pager's turn.
@@ -61,7 +64,11 @@ void fault_rows(const fault_case &c, u32 with_lines, u32 lines)
 	bench::row(c.quiet_label, with_lines - lines);
 }
 
-#define FAULT_CASE(what) fault_case{"fault: " what, "fault: " what ", no console lines"}
+#define FAULT_CASE(what) \
+	fault_case \
+	{ \
+		"fault: " what, "fault: " what ", no console lines" \
+	}
 
 } // namespace
 

@@ -42,9 +42,7 @@ int main(void)
 		run = (void (*)(void))on_stack;
 		address = (u32)(unsigned long)on_stack;
 		break;
-	case bx_misaligned:
-		address = code_address(arm_bkpt) + 2;
-		break;
+	case bx_misaligned: address = code_address(arm_bkpt) + 2; break;
 	}
 	printf(TAG ": bad instruction at 0x%x.\n", address);
 	if (run)

@@ -16,19 +16,19 @@ namespace bad_calls {
 constexpr u32 GRANTED_PFN = 0x2000;
 constexpr u32 GRANTED_PAGES = 256;
 constexpr u32 FREE_FRAME = 0x01800000;
-constexpr u32 TASK_BASE = TASK_IMAGE_BASE;	// where the tasks are linked and start
+constexpr u32 TASK_BASE = TASK_IMAGE_BASE; // where the tasks are linked and start
 constexpr u32 TASK_SP = TASK_START_SP;
 
 enum operation : u8 { MAP, UNMAP, KREAD, GRANT, THREAD_CONTROL, EXCHANGE_REGISTERS, IPC, UNBOUND };
 
 // A buffer argument of 0 is one of the caller's own.
 struct call {
-	const char *what;	// the name on the bring-up console line
+	const char *what; // the name on the bring-up console line
 	operation op;
-	u32 arg[5];		// in the order of the operation's arguments; thread_control: action,
-				// tid; unbound: the kip slot's offset
+	u32 arg[5]; // in the order of the operation's arguments; thread_control: action,
+		    // tid; unbound: the kip slot's offset
 	int result;
-	bool buffer;		// the result comes of the buffer check, which only the board's kernel makes
+	bool buffer; // the result comes of the buffer check, which only the board's kernel makes
 };
 
 constexpr call calls[] = {
@@ -70,7 +70,7 @@ constexpr call calls[] = {
 	{"ipc: from no such thread", IPC, {(u32)TID_NONE, 99, 0}, E_INVAL, false},
 	{"ipc: from a bad id", IPC, {(u32)TID_NONE, (u32)-3, 0}, E_INVAL, false},
 	{"ipc: to task 1, from no such thread", IPC, {1, 2, IPC_TAG_PING}, E_INVAL, false},
-	// A call through a kip slot no operation is behind.
+// A call through a kip slot no operation is behind.
 #define X(name, ID) {"unbound kip slot " #name, UNBOUND, {KIP_##ID}, E_NOSYS, false},
 	Q7_UNBOUND(X)
 #undef X
@@ -83,21 +83,17 @@ inline int make(const call &c, void *buffer)
 	const u32 *a = c.arg;
 	switch (c.op) {
 	case MAP:
-		return q7_map((void *)(unsigned long)a[0], (void *)(unsigned long)a[1], a[2], a[3], (q7id_t)a[4]);
-	case UNMAP:
-		return q7_unmap((void *)(unsigned long)a[0], a[1], (q7id_t)a[2]);
-	case KREAD:
-		return q7_kread(a[0], a[1] ? (void *)(unsigned long)a[1] : buffer);
-	case GRANT:
-		return q7_kmem_grant(a[0], (int)a[1]);
+		return q7_map((void *)(unsigned long)a[0], (void *)(unsigned long)a[1], a[2], a[3],
+			      (q7id_t)a[4]);
+	case UNMAP: return q7_unmap((void *)(unsigned long)a[0], a[1], (q7id_t)a[2]);
+	case KREAD: return q7_kread(a[0], a[1] ? (void *)(unsigned long)a[1] : buffer);
+	case GRANT: return q7_kmem_grant(a[0], (int)a[1]);
 	case THREAD_CONTROL: {
 		task_ids ids = {(int)a[1], (int)a[1]};
 		return q7_thread_control(a[0], &ids);
 	}
-	case EXCHANGE_REGISTERS:
-		return q7_exchange_registers(a[0], a[1], (q7id_t)a[2], (q7id_t)a[3]);
-	case IPC:
-		return q7_ipc((q7id_t)a[0], (q7id_t)a[1], a[2]);
+	case EXCHANGE_REGISTERS: return q7_exchange_registers(a[0], a[1], (q7id_t)a[2], (q7id_t)a[3]);
+	case IPC: return q7_ipc((q7id_t)a[0], (q7id_t)a[1], a[2]);
 	case UNBOUND: {
 		u32 entry = *(const u32 *)((const char *)kip + a[0]);
 		return ((int (*)(void))(unsigned long)entry)();

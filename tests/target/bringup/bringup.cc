@@ -27,9 +27,9 @@ namespace {
 
 void put(char c)
 {
-	while (*(volatile u32 *)(UART_ADDRESS + 0x18) & 0x20)	// UARTFR: transmit FIFO full
+	while (*(volatile u32 *)(UART_ADDRESS + 0x18) & 0x20) // UARTFR: transmit FIFO full
 		;
-	*(volatile u32 *)UART_ADDRESS = (u8)c;	// UARTDR
+	*(volatile u32 *)UART_ADDRESS = (u8)c; // UARTDR
 }
 
 void put(const char *s)
@@ -90,7 +90,7 @@ constexpr u32 TAG_DONE = 4;
 // Stop the thread in mr[1], then send TAG_WAKE to the one in mr[2], if any:
 constexpr u32 TAG_STOP_ME = 5;
 constexpr u32 TAG_WAKE = 6;
-constexpr u32 TAG_GO = 7;	// between the ipc tasks
+constexpr u32 TAG_GO = 7; // between the ipc tasks
 
 void expect_refused(const char *what, int r)
 {
@@ -268,7 +268,7 @@ void caller()
 
 void taker()
 {
-	q7_ipc(TID_NONE, CALLER, 0);	// the caller's call, never answered
+	q7_ipc(TID_NONE, CALLER, 0); // the caller's call, never answered
 	// The sender's send must wait at the caller before the stop: every
 	// other ready task has a turn before each of these yields ends.
 	for (int i = 0; i < 3; i++)
@@ -281,19 +281,11 @@ void taker()
 int main()
 {
 	switch (self_tid()) {
-	case PAGER_TID:
-		return pager();
-	case SENDER:
-		sender();
-		break;
-	case CALLER:
-		caller();
-		break;
-	case TAKER:
-		taker();
-		break;
-	default:
-		task();
+	case PAGER_TID: return pager();
+	case SENDER: sender(); break;
+	case CALLER: caller(); break;
+	case TAKER: taker(); break;
+	default: task();
 	}
 	return 0;
 }

@@ -19,16 +19,16 @@ enum role : u8 { NOBODY, ANYONE, OTHER, STOPPED, UNKNOWN };
 constexpr q7id_t UNKNOWN_TID = 99;
 
 enum moment : u8 {
-	BEFORE,		// the stopped thread is stopped before the call is made
-	WAITING,	// ... while the call waits
+	BEFORE,	 // the stopped thread is stopped before the call is made
+	WAITING, // ... while the call waits
 };
 
 struct ipc_case {
-	const char *what;	// the name on the bring-up console line
+	const char *what; // the name on the bring-up console line
 	role to, from;
 	moment stop;
-	bool taken;	// the send's receiver takes it before the stop
-	int result;	// 0: the call waits on through the stop, until a message comes
+	bool taken; // the send's receiver takes it before the stop
+	int result; // 0: the call waits on through the stop, until a message comes
 };
 
 enum name : u8 {
@@ -58,7 +58,8 @@ constexpr ipc_case cases[] = {
 	{"open receive waits on through a stop", NOBODY, ANYONE, WAITING, false, 0},
 	{"open receive after a send the stopped thread took waits on", STOPPED, ANYONE, WAITING, true, 0},
 	{"receive from a stopped thread", NOBODY, STOPPED, BEFORE, false, E_INVAL},
-	{"send to another thread with a receive from a stopped thread", OTHER, STOPPED, BEFORE, false, E_INVAL},
+	{"send to another thread with a receive from a stopped thread", OTHER, STOPPED, BEFORE, false,
+	 E_INVAL},
 	{"call to a stopped thread", STOPPED, STOPPED, BEFORE, false, E_INVAL},
 	{"receive from a thread that does not exist", NOBODY, UNKNOWN, BEFORE, false, E_INVAL},
 };

@@ -62,9 +62,10 @@ void bad_arguments()
 	expect_refused("q7_ipc to a thread that does not exist", q7_ipc(99, TID_NONE, IPC_TAG_PING));
 	expect_refused("q7_ipc to itself", q7_ipc(PROBE_HOSTILE_TID, TID_NONE, IPC_TAG_PING));
 	int r = q7_getid(&untouched[300]);
-	hostile.check(r == 0 && untouched[300].tid == PROBE_HOSTILE_TID,
-		      "a kernel store into an unmapped page faults and is served: q7_getid returned %d, tid %d", r,
-		      untouched[300].tid);
+	hostile.check(
+		r == 0 && untouched[300].tid == PROBE_HOSTILE_TID,
+		"a kernel store into an unmapped page faults and is served: q7_getid returned %d, tid %d", r,
+		untouched[300].tid);
 }
 
 // Message registers 1..5 and the tag go to the probe; its answer must come
@@ -77,8 +78,8 @@ void exchange_with_probe()
 	bool ok = read_mr(0) == PROBE_BACK_TAG;
 	for (unsigned i = 1; i <= 5; i++)
 		ok = ok && read_mr(i) == PROBE_BACK_BASE + i;
-	hostile.check(ok, "received registers 0..5 come back: %x %x %x %x %x %x", read_mr(0), read_mr(1), read_mr(2),
-		      read_mr(3), read_mr(4), read_mr(5));
+	hostile.check(ok, "received registers 0..5 come back: %x %x %x %x %x %x", read_mr(0), read_mr(1),
+		      read_mr(2), read_mr(3), read_mr(4), read_mr(5));
 	hostile.check(callee_saved_kept(KIP_ADDRESS), "the kernel keeps r4..r11");
 }
 

@@ -19,8 +19,8 @@ int main(void)
 	bool ok = read_mr(0) == PROBE_OUT_TAG;
 	for (unsigned i = 1; i <= 5; i++)
 		ok = ok && read_mr(i) == PROBE_OUT_BASE + i;
-	probe.check(ok, "tag and message registers 1..5 arrive: %x %x %x %x %x %x", read_mr(0), read_mr(1), read_mr(2),
-		    read_mr(3), read_mr(4), read_mr(5));
+	probe.check(ok, "tag and message registers 1..5 arrive: %x %x %x %x %x %x", read_mr(0), read_mr(1),
+		    read_mr(2), read_mr(3), read_mr(4), read_mr(5));
 
 	for (unsigned i = 1; i <= 5; i++)
 		write_mr(PROBE_BACK_BASE + i, i);

@@ -20,10 +20,9 @@ struct bad_access {
 	u32 *words;
 	void (*access)(u32 address);
 };
-const bad_access cases[] = {
-	{nullptr, load_pair}, {data_words, load_pair}, {bss_words, load_pair}, {nullptr, swap_word},
-	{nullptr, load_multiple}, {data_words, load_multiple}, {bss_words, load_multiple},
-	{data_words, swap_word}};
+const bad_access cases[] = {{nullptr, load_pair},	{data_words, load_pair},  {bss_words, load_pair},
+			    {nullptr, swap_word},	{nullptr, load_multiple}, {data_words, load_multiple},
+			    {bss_words, load_multiple}, {data_words, swap_word}};
 
 int main(void)
 {

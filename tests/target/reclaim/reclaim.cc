@@ -43,7 +43,8 @@ int main(void)
 		int r = wait_for_stop(me - 1);
 		printf("RECLAIM: task %d: the send to task %d failed (%d).\n", me, me - 1, r);
 	}
-	printf("RECLAIM: task %d storing into %d pages from 0x%x.\n", me, BIG_PAGES, (unsigned)(unsigned long)big);
+	printf("RECLAIM: task %d storing into %d pages from 0x%x.\n", me, BIG_PAGES,
+	       (unsigned)(unsigned long)big);
 	for (int i = 0; i < BIG_PAGES; i++) {
 		((volatile u8 *)big[i])[0] = 1;
 		if (me == LAST_TID && i + 1 == TAKE_PAGES)

@@ -1,7 +1,7 @@
 // Fixed-width types shared by the kernel and the tasks (ARMv5, ILP32).
 #pragma once
 
-#include <q7/abi/layout.h>	// the page size
+#include <q7/abi/layout.h> // the page size
 
 typedef unsigned char u8;
 typedef unsigned short u16;

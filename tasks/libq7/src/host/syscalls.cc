@@ -11,10 +11,13 @@ u32 __q7_ipc_regs[6];
 // Every shape but `message` passes its arguments straight on; the one
 // message stub is written out below.
 #define Q7_PASS_ON(name, result, params, args) \
-	result q7_##name params { return __q7_##name args; }
+	result q7_##name params \
+	{ \
+		return __q7_##name args; \
+	}
 #define Q7_HOST_direct Q7_PASS_ON
 #define Q7_HOST_called Q7_PASS_ON
-#define Q7_HOST_fifth Q7_PASS_ON
+#define Q7_HOST_fifth  Q7_PASS_ON
 #define Q7_HOST_message(...)
 #define X(name, ID, stub, result, params, args) Q7_HOST_##stub(name, result, params, args)
 Q7_OPS(X)

@@ -8,9 +8,9 @@
 #include <stddef.h>
 
 struct utcb {
-	u32 mr[UTCB_MR_COUNT];		// 0x00: message registers 0..5, tag in mr[0]
-	u32 tid;			// 0x18
-	unsigned long usr_handle;	// 0x1c
+	u32 mr[UTCB_MR_COUNT];	  // 0x00: message registers 0..5, tag in mr[0]
+	u32 tid;		  // 0x18
+	unsigned long usr_handle; // 0x1c
 };
 static_assert(sizeof(utcb) == UTCB_SIZE);
 static_assert(offsetof(utcb, mr) == UTCB_MR_OFFSET);

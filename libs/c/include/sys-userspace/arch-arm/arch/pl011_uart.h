@@ -12,23 +12,23 @@
 constexpr unsigned long PL011_BASE = UART_ADDRESS;
 
 // Register offsets.
-constexpr unsigned long UARTDR = 0x00;		// data; bits 11..8 receive error flags
-constexpr unsigned long UARTRSR = 0x04;		// receive status / error clear
-constexpr unsigned long UARTFR = 0x18;		// flags
-constexpr unsigned long UARTILPR = 0x20;	// IrDA low-power counter
-constexpr unsigned long UARTIBRD = 0x24;	// integer baud-rate divisor
-constexpr unsigned long UARTFBRD = 0x28;	// fractional baud-rate divisor
-constexpr unsigned long UARTLCR_H = 0x2C;	// line control; a write latches the divisors
-constexpr unsigned long UARTCR = 0x30;		// control
-constexpr unsigned long UARTIFLS = 0x34;	// interrupt FIFO level select
-constexpr unsigned long UARTIMSC = 0x38;	// interrupt mask set/clear
-constexpr unsigned long UARTRIS = 0x3C;		// raw interrupt status
-constexpr unsigned long UARTMIS = 0x40;		// masked interrupt status
-constexpr unsigned long UARTICR = 0x44;		// interrupt clear
+constexpr unsigned long UARTDR = 0x00;	  // data; bits 11..8 receive error flags
+constexpr unsigned long UARTRSR = 0x04;	  // receive status / error clear
+constexpr unsigned long UARTFR = 0x18;	  // flags
+constexpr unsigned long UARTILPR = 0x20;  // IrDA low-power counter
+constexpr unsigned long UARTIBRD = 0x24;  // integer baud-rate divisor
+constexpr unsigned long UARTFBRD = 0x28;  // fractional baud-rate divisor
+constexpr unsigned long UARTLCR_H = 0x2C; // line control; a write latches the divisors
+constexpr unsigned long UARTCR = 0x30;	  // control
+constexpr unsigned long UARTIFLS = 0x34;  // interrupt FIFO level select
+constexpr unsigned long UARTIMSC = 0x38;  // interrupt mask set/clear
+constexpr unsigned long UARTRIS = 0x3C;	  // raw interrupt status
+constexpr unsigned long UARTMIS = 0x40;	  // masked interrupt status
+constexpr unsigned long UARTICR = 0x44;	  // interrupt clear
 
 // UARTFR bits.
-constexpr u32 UARTFR_RXFE = 1u << 4;	// receive buffer empty
-constexpr u32 UARTFR_TXFF = 1u << 5;	// transmit buffer full
+constexpr u32 UARTFR_RXFE = 1u << 4; // receive buffer empty
+constexpr u32 UARTFR_TXFF = 1u << 5; // transmit buffer full
 
 // UARTDR receive error flags: framing, parity, break, overrun.
 constexpr u32 UARTDR_FE = 1u << 8;
@@ -39,9 +39,9 @@ constexpr u32 UARTDR_ERRORS = UARTDR_FE | UARTDR_PE | UARTDR_BE | UARTDR_OE;
 
 // UARTLCR_H bits.
 constexpr u32 UARTLCR_H_PEN = 1u << 1;	// parity enable
-constexpr u32 UARTLCR_H_STP2 = 1u << 3;	// two stop bits
+constexpr u32 UARTLCR_H_STP2 = 1u << 3; // two stop bits
 constexpr u32 UARTLCR_H_FEN = 1u << 4;	// FIFOs enable
-constexpr int UARTLCR_H_WLEN_SHIFT = 5;	// word length minus 5, two bits
+constexpr int UARTLCR_H_WLEN_SHIFT = 5; // word length minus 5, two bits
 constexpr u32 UARTLCR_H_WLEN = 3u << UARTLCR_H_WLEN_SHIFT;
 
 // UARTCR bits.
@@ -80,7 +80,7 @@ struct pl011_uart {
 	unsigned int parity_errors;	// 0x30
 	unsigned int break_errors;	// 0x34
 	unsigned int overrun_errors;	// 0x38
-	unsigned int rx_timeout_errors;	// 0x3c
+	unsigned int rx_timeout_errors; // 0x3c
 };
 static_assert(offsetof(pl011_uart, ops) == 0x04);
 static_assert(offsetof(pl011_uart, frame_errors) == 0x2c);
