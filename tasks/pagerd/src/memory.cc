@@ -35,9 +35,13 @@ static u32 used_frames_end(const page_bitmap *pmap, u32 npages)
 	if (w == 0)
 		return 0;
 	u32 bits = bank_bits(pmap, --w, npages);	// the last word may be partial
-	while (!bits && w > 0)
+	if (!bits) {
+		w = (u32)(used_words_end(pmap->map, &pmap->map[w]) - pmap->map);
+		if (w == 0)
+			return 0;
 		bits = pmap->map[--w];
-	return bits ? word_used_end(w, bits) : 0;
+	}
+	return word_used_end(w, bits);
 }
 
 static void mark_used(page_bitmap *pmap, u32 first, u32 end)
@@ -134,8 +138,8 @@ int init_physmem(struct initdata *initdata, struct membank *membank)
 	u32 full_words = npages / 32;
 	for (u32 w = 0; w * 32 < npages;) {
 		u32 run = 0;
-		while (w + run < full_words && pmap->map[w + run] == 0)
-			run++;
+		if (w < full_words)
+			run = (u32)(next_used_word(&pmap->map[w], &pmap->map[full_words]) - &pmap->map[w]);
 		if (run) {
 			init_free_records(&membank->page_array[w * 32], run);
 			w += run;
