@@ -72,6 +72,8 @@ u32 *user_l2(const space *s, u32 va)
 	return (u32 *)(e & ~(L2_SIZE - 1));
 }
 
+static_assert(L1_ENTRIES % 4 == 0);
+
 // Granted frames become page tables: no task may keep a mapping of them.
 void drop_user_mappings(u32 start, u32 end)
 {
@@ -79,14 +81,22 @@ void drop_user_mappings(u32 start, u32 end)
 		if (!l1_in_use[sp])
 			continue;
 		space s = {l1_pool[sp]};
-		for (u32 idx = 0; idx < L1_ENTRIES; idx++) {
-			u32 *l2 = user_l2(&s, idx << SECTION_SHIFT);
-			if (!l2)
+		for (u32 group = 0; group < L1_ENTRIES; group += 4) {
+			// A table is nearly all sections and empty entries, whose bit 0
+			// is clear: four entries a pass (about 8 instructions), and
+			// only a group with a coarse table in it entry by entry.
+			const u32 *e = &s.l1[group];
+			if (!((e[0] | e[1] | e[2] | e[3]) & 1))
 				continue;
-			for (u32 i = 0; i < L2_ENTRIES; i++)
-				if (l2[i] && (l2[i] & PTE_FRAME_MASK) >= start &&
-				    (l2[i] & PTE_FRAME_MASK) < end)
-					l2[i] = 0;
+			for (u32 idx = group; idx < group + 4; idx++) {
+				u32 *l2 = user_l2(&s, idx << SECTION_SHIFT);
+				if (!l2)
+					continue;
+				for (u32 i = 0; i < L2_ENTRIES; i++)
+					if (l2[i] && (l2[i] & PTE_FRAME_MASK) >= start &&
+					    (l2[i] & PTE_FRAME_MASK) < end)
+						l2[i] = 0;
+			}
 		}
 	}
 }

@@ -19,6 +19,30 @@ static inline bool frame_used(const page_bitmap *map, u32 f)
 	return map->map[f / 32] & (1u << (f % 32));
 }
 
+// Above the frames in use the map is all zero words, which both of its
+// readers at start-up pass over: four words a pass, about 11 instructions on
+// the board, where one word at a time costs 5 and more.
+
+// The first word from w on that is not 0, or end.
+static inline const u32 *next_used_word(const u32 *w, const u32 *end)
+{
+	while (end - w >= 4 && !(w[0] | w[1] | w[2] | w[3]))
+		w += 4;
+	while (w != end && !*w)
+		w++;
+	return w;
+}
+
+// Just past the last word below w that is not 0, or begin.
+static inline const u32 *used_words_end(const u32 *begin, const u32 *w)
+{
+	while (w - begin >= 4 && !(w[-1] | w[-2] | w[-3] | w[-4]))
+		w -= 4;
+	while (w != begin && !w[-1])
+		w--;
+	return w;
+}
+
 struct initdata {
 	struct bootdesc *bootdesc;	// 0x000: in bootdesc_memory
 	vm_file *memfile;	// 0x004: one object per boot image

@@ -28,9 +28,14 @@ void print_page_map(page_bitmap *map)
 
 	// Word by word: a word all used inside a run, or all free outside one,
 	// changes nothing but the count, and only the few words where a run
-	// begins or ends are read bit by bit.
+	// begins or ends are read bit by bit. Outside a run the free words are
+	// passed over up to the next one in use.
 	int used = 0, run_start = -1;
 	for (int w = 0; w < PAGE_MAP_WORDS; w++) {
+		if (run_start < 0)
+			w = (int)(next_used_word(&map->map[w], &map->map[PAGE_MAP_WORDS]) - map->map);
+		if (w == PAGE_MAP_WORDS)
+			break;
 		u32 bits = map->map[w];
 		if (bits == ~0u)
 			used += 32;

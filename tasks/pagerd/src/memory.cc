@@ -5,6 +5,7 @@
 
 #include <q7/lib/bug.h>
 #include <q7lib/arch/syscalls.h>
+#include <stddef.h>
 #include <stdio.h>
 
 struct membank membank[1];
@@ -34,9 +35,13 @@ static u32 used_frames_end(const page_bitmap *pmap, u32 npages)
 	if (w == 0)
 		return 0;
 	u32 bits = bank_bits(pmap, --w, npages);	// the last word may be partial
-	while (!bits && w > 0)
+	if (!bits) {
+		w = (u32)(used_words_end(pmap->map, &pmap->map[w]) - pmap->map);
+		if (w == 0)
+			return 0;
 		bits = pmap->map[--w];
-	return bits ? word_used_end(w, bits) : 0;
+	}
+	return word_used_end(w, bits);
 }
 
 static void mark_used(page_bitmap *pmap, u32 first, u32 end)
@@ -45,19 +50,44 @@ static void mark_used(page_bitmap *pmap, u32 first, u32 end)
 		pmap->map[f / 32] |= 1u << (f % 32);
 }
 
-// The records of n frames (at most 32) from p on, whose map word is bits:
-// each gets an empty list, and a free frame's count is -1. A word of 32 free
-// frames, by far the most common, is one unrolled run of 4 instructions a
-// record; a word of 32 used ones needs 3.
+// The records of `words` map words of free frames from p on, 32 a word: each
+// gets an empty list and a count of -1, the rest of the record is left as it
+// is. Nearly the whole array is such words, so this is start-up's longest
+// loop: on the board 3 instructions a record (the list's address, one store
+// of count and next that steps on, one of prev that steps to the next
+// record), 96 a word and 2 more a word for the loop.
+static void init_free_records(page *p, u32 words)
+{
+	static_assert(offsetof(page, count) == 0 && offsetof(page, list) == 4);
+#ifdef __arm__
+	register u32 free_count asm("r2") = (u32)-1;
+	register u32 head asm("r3");
+	asm volatile(
+		"1:\n"
+		"	.rept	32\n"
+		"	add	%[head], %[p], #4\n"
+		"	stmia	%[p]!, {%[free_count], %[head]}\n"
+		"	str	%[head], [%[p]], #20\n"
+		"	.endr\n"
+		"	subs	%[words], %[words], #1\n"
+		"	bne	1b\n"
+		: [p] "+r"(p), [words] "+r"(words), [head] "=&r"(head)
+		: [free_count] "r"(free_count)
+		: "cc", "memory");
+#else
+	for (u32 i = 0; i < words * 32; i++) {
+		p[i].count = -1;
+		INIT_LIST_HEAD(&p[i].list);
+	}
+#endif
+}
+
+// The records of n frames (at most 32) from p on, whose map word is bits and
+// has a frame in use: each gets an empty list, and a free frame's count is
+// -1. A word of 32 used ones is one unrolled run of 3 instructions a record.
 static void init_records(page *p, u32 bits, u32 n)
 {
-	if (n == 32 && bits == 0) {
-#pragma GCC unroll 32
-		for (u32 i = 0; i < 32; i++) {
-			p[i].count = -1;
-			INIT_LIST_HEAD(&p[i].list);
-		}
-	} else if (n == 32 && bits == ~0u) {
+	if (n == 32 && bits == ~0u) {
 #pragma GCC unroll 32
 		for (u32 i = 0; i < 32; i++)
 			INIT_LIST_HEAD(&p[i].list);
@@ -103,13 +133,24 @@ int init_physmem(struct initdata *initdata, struct membank *membank)
 	membank->free += pg_npages * PAGE_SIZE;
 	mark_used(pmap, pg_spfn, pg_epfn);
 
+	// Whole words of free frames go in runs, the rest word by word.
 	u32 ffree_addr = 0;
-	for (u32 w = 0; w * 32 < npages; w++) {
+	u32 full_words = npages / 32;
+	for (u32 w = 0; w * 32 < npages;) {
+		u32 run = 0;
+		if (w < full_words)
+			run = (u32)(next_used_word(&pmap->map[w], &pmap->map[full_words]) - &pmap->map[w]);
+		if (run) {
+			init_free_records(&membank->page_array[w * 32], run);
+			w += run;
+			continue;
+		}
 		u32 n = npages - w * 32 < 32 ? npages - w * 32 : 32;
 		u32 bits = bank_bits(pmap, w, npages);
 		init_records(&membank->page_array[w * 32], bits, n);
 		if (bits)
 			ffree_addr = word_used_end(w, bits) * PAGE_SIZE;
+		w++;
 	}
 	if (membank->free != ffree_addr)
 		BUG();

@@ -179,6 +179,37 @@ TEST_F(pager_test, page_array_takes_the_last_page_it_partly_fills)
 	}
 }
 
+TEST_F(pager_test, every_record_starts_empty_and_free_ones_read_minus_one)
+{
+	// Runs of whole free words go apart from the words with a frame in use:
+	// the board itself, free words between used ones, and boards whose last
+	// map word is cut short.
+	struct {
+		u32 frames, hole_from, hole_to;
+	} cases[] = {{32768, 0, 0}, {32768, 0x40, 0x200}, {32768, 0x41, 0x1ff}, {1000, 0, 0},
+		     {32767, 0x60, 0x80}};
+	for (auto c : cases) {
+		sim::reset();
+		board(BOARD_IMAGES, c.frames);
+		page_bitmap m = page_map(BOARD_USED, c.frames);
+		for (u32 f = c.hole_from; f < c.hole_to; f++)
+			m.map[f / 32] &= ~(1u << (f % 32));
+		sim::set_page_map(m);
+		// The array as init_physmem leaves it, before the zero page and
+		// the rest of start-up take frames.
+		ASSERT_EQ(request_initdata(&::initdata), 0) << c.frames;
+		ASSERT_EQ(init_physmem(&::initdata, membank), 0) << c.frames;
+		u32 wrong = 0;
+		for (u32 f = 0; f < c.frames; f++) {
+			const page &r = page_array[f];
+			int count = frame_used(&::initdata.page_map, f) ? 0 : -1;
+			if (r.count != count || r.list.next != &r.list || r.list.prev != &r.list)
+				wrong++;
+		}
+		EXPECT_EQ(wrong, 0u) << c.frames << " frames, hole " << c.hole_from;
+	}
+}
+
 TEST_F(pager_test, page_map_lists_each_run_of_used_frames)
 {
 	page_bitmap m = page_map(100, BOARD_FRAMES);
