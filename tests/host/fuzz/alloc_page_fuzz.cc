@@ -224,9 +224,10 @@ struct page_fuzz : fuzz::fault_log {
 			else
 				free_one();
 			// Every page is free, held by the run, or holds records.
-			check(allocator.free_pages == capacity() - held_pages - record_pages(),
-			      std::to_string(allocator.free_pages) + " pages counted free, not " +
-				      std::to_string(capacity() - held_pages - record_pages()));
+			u32 free = capacity() - held_pages - record_pages();
+			if (allocator.free_pages != free)
+				check(false, std::to_string(allocator.free_pages) + " pages counted free, not " +
+						     std::to_string(free));
 			if (fault.empty() && (!large || op % 32 == 0 || was_filling != phase.filling))
 				validate();
 			fill.note(held_pages, capacity());
