@@ -1,6 +1,6 @@
 // Pieces shared by the allocator fuzzers: the run's seeds and length, the
 // highest fill reached, the console text since a mark, and the per-run
-// report. The models they share with the random runs are in libmem/model.h.
+// report. Their models are in libmem/model.h.
 #pragma once
 
 #include "fuzz.h"

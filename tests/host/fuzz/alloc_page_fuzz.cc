@@ -1,14 +1,18 @@
 // Operation-stream fuzzing of the page allocator. Each seed manages a range
 // of random size and runs a random stream of allocations of random run
 // lengths, frees of held blocks and bad frees (inside a block, already
-// freed, outside the range, quantities <= 0), filling until not even one
-// page is left and draining to nothing, again and again. Every page handed
-// out is pattern-filled and checked when its block is freed.
+// freed, any page of the range or just outside it, quantities <= 0), filling
+// until not even one page is left and draining to nothing, again and again.
+// Every page handed out is pattern-filled and checked when its block is
+// freed.
 //
 // Checks: after every operation, cheap ones (the block lies in the range,
 // overlaps no held block and is where first fit puts it; a refusal only when
-// no free area is large enough; bad calls change no area; whenever the run
-// holds nothing, the areas are those of start-up again). The full
+// no free area is large enough; bad calls change no area; the free count is
+// the range's capacity less the pages held and the pages of records; each
+// time the range is full, the pages of records are no more than one per 166
+// areas, rounded up; whenever the run holds nothing, the areas are those of
+// start-up again). The full
 // structural validator of the libmem tests runs after every operation on
 // ranges up to 256 pages, and every 32 operations (and at each fill and
 // drain) on the large ranges, which are there to take the allocator through
@@ -48,11 +52,13 @@ struct page_fuzz : fuzz::fault_log {
 	std::vector<validate::area_view> startup;
 	unsigned long long drained = 0;	// times the run held nothing after holding something
 	size_t caches_back = 0;	// cache pages the allocator gave back
+	unsigned long long allocs = 0, refusals = 0, frees = 0, spares = 0;
+	size_t max_blocks = 0;
 
 	explicit page_fuzz(unsigned long long seed) : rng(seed)
 	{
 		large = seed % 6 == 5;
-		pages = large ? 900 + (u32)(rng() % 600) : 8 + (u32)(rng() % 249);
+		pages = large ? 900 + (u32)(rng() % 3197) : 8 + (u32)(rng() % 249);
 		end = S + pages * PAGE;
 		where = " (range of " + std::to_string(pages) + " pages)";
 	}
@@ -62,6 +68,27 @@ struct page_fuzz : fuzz::fault_log {
 		full_checks++;
 		std::string v = validate::page_allocator(S, end, &blocks.len);
 		check(v.empty(), "validator: " + v);
+	}
+
+	u32 capacity() const { return pages - page_allocator_own_pages(pages); }
+
+	// The pages the allocator holds for records beyond its start-up pages:
+	// its data caches and cache-page caches but the start-up ones.
+	static u32 record_pages()
+	{
+		u32 n = 0;
+		for (list_head *l : {&allocator.dcache_list, &allocator.ccache_list})
+			for (mem_cache &c : list_entries(l, &mem_cache::list))
+				n += validate::to_phys(&c) >= S + 2 * PAGE;
+		return n;
+	}
+
+	static u32 listed_areas()
+	{
+		u32 n = 0;
+		for (list_head *a = allocator.page_area_list.next; a != &allocator.page_area_list; a = a->next)
+			n++;
+		return n;
 	}
 
 	u32 largest_free()
@@ -93,10 +120,16 @@ struct page_fuzz : fuzz::fault_log {
 						   " (little-endian), not where first fit from the top puts them"))
 			return;
 		if (!got) {
+			refusals++;
 			if (check(biggest < q, "refused " + std::to_string(q) + " pages with a free area of " +
 						       std::to_string(biggest)) &&
-			    q == 1)
+			    q == 1) {
 				phase.full();
+				// Full: records cost a page per 166 areas, rounded up.
+				u32 areas = listed_areas(), records = record_pages();
+				check(records <= areas / 166 + 1, std::to_string(records) + " pages of records for " +
+									  std::to_string(areas) + " areas");
+			}
 			return;
 		}
 		if (!check(!(got & 0xfff) && got >= S + 2 * PAGE && got + q * PAGE <= end &&
@@ -109,6 +142,8 @@ struct page_fuzz : fuzz::fault_log {
 			model::paint(sim::phys(got + i * PAGE), PAGE, pat);
 		blocks.add(got, q, pat);
 		held_pages += q;
+		allocs++;
+		max_blocks = std::max(max_blocks, blocks.len.size());
 	}
 
 	void free_one()
@@ -122,6 +157,7 @@ struct page_fuzz : fuzz::fault_log {
 		check(free_page((void *)(uintptr_t)addr) == 0, "free of a held block refused");
 		held_pages -= b->second;
 		blocks.remove(b);
+		frees++;
 		if (blocks.len.empty()) {
 			drained++;
 			check(validate::page_areas() == startup && allocator.free_pages == startup[1].numpages,
@@ -137,7 +173,7 @@ struct page_fuzz : fuzz::fault_log {
 			check(alloc_page(q) == nullptr, "alloc_page(" + std::to_string(q) + ") gave pages");
 		} else {
 			u32 addr;
-			switch (rng() % 3) {
+			switch (rng() % 4) {
 			case 0:
 				if (blocks.len.empty())
 					return;
@@ -151,6 +187,11 @@ struct page_fuzz : fuzz::fault_log {
 				if (blocks.freed.empty())
 					return;
 				addr = blocks.freed[rng() % blocks.freed.size()];
+				break;
+			case 2:
+				// Any page of the range or just past it: free areas, the
+				// middle of free areas, the allocator's own pages.
+				addr = S + PAGE * (u32)(rng() % (pages + 8));
 				break;
 			default:
 				addr = rng() % 2 ? S - PAGE * (u32)(rng() % 4) : end + PAGE * (u32)(rng() % 4);
@@ -173,6 +214,7 @@ struct page_fuzz : fuzz::fault_log {
 		init_page_allocator(S, end);
 		startup = validate::page_areas();
 		validate();
+		mem_cache *spare = allocator.spare;
 		for (op = 0; op < ops && fault.empty(); op++) {
 			bool was_filling = phase.filling;
 			if (rng() % 16 == 0)
@@ -181,9 +223,18 @@ struct page_fuzz : fuzz::fault_log {
 				alloc();
 			else
 				free_one();
+			// Every page is free, held by the run, or holds records.
+			u32 free = capacity() - held_pages - record_pages();
+			if (allocator.free_pages != free)
+				check(false, std::to_string(allocator.free_pages) + " pages counted free, not " +
+						     std::to_string(free));
 			if (fault.empty() && (!large || op % 32 == 0 || was_filling != phase.filling))
 				validate();
-			fill.note(held_pages, pages - page_allocator_own_pages(pages));
+			fill.note(held_pages, capacity());
+			if (allocator.spare != spare) {
+				spare = allocator.spare;
+				spares++;
+			}
 		}
 		validate();
 		caches_back = sim::calls_named("unmap").size();
@@ -199,6 +250,11 @@ TEST(alloc_page_fuzz, random_streams_keep_the_area_list_sound)
 		f.run(run.ops);
 		if (!fuzz::passed(f, s))
 			break;
+		printf("[ pages seed %llu ] %llu operations over %u pages: %llu allocations, %llu refused "
+		       "(%u times full), %llu frees, %llu bad; at most %zu blocks, %llu%% of %u pages held; "
+		       "spare replaced %llu times, %zu cache pages given back\n",
+		       s, f.op, f.pages, f.allocs, f.refusals, f.phase.fills, f.frees, f.bad, f.max_blocks,
+		       f.fill.max_percent, f.capacity(), f.spares, f.caches_back);
 		// Full: a single page refused. Half: half the range held by blocks.
 		EXPECT_GT(f.phase.fills, 0u) << "seed " << s << " never filled the range";
 		EXPECT_GE(f.fill.max_percent, 50u) << "seed " << s;

@@ -8,8 +8,11 @@
 //
 // Checks after every operation: the heap validator of the libmem tests over
 // the blocks held, the block in a heap group, over no held block and where
-// first fit puts it (when an area has room), and a refused call changing no
-// group; the page allocator's validator (over the heap's groups) every 8
+// first fit puts it (when an area has room) or else in a new group at the
+// tail; a refusal only when no area has room and the page allocator has no
+// run for a new group, and changing no group; a bad kfree changing no group;
+// whenever the run holds nothing, every group gone, the start-up one too.
+// The page allocator's validator (over the heap's groups) runs every 8
 // operations and at each fill and drain.
 //
 // Seeds 1 to 24; a step is one operation (Q7_FUZZ_COUNT steps per seed,
@@ -39,6 +42,9 @@ struct heap_fuzz : fuzz::fault_log {
 	model::phases phase;
 	fuzz::fill_level fill;
 	unsigned long long bad = 0, zeroed = 0;
+	unsigned long long allocs = 0, new_groups = 0, refusals = 0, frees = 0, drained = 0;
+	unsigned long long held = 0, max_held = 0;	// bytes
+	size_t max_blocks = 0, max_groups = 0;
 	u32 pages, end;
 	model::held_blocks blocks{1};	// address -> size asked
 	int shrink = 0;			// after a refusal, ask for ever less
@@ -57,10 +63,13 @@ struct heap_fuzz : fuzz::fault_log {
 		check(v.empty(), "page allocator validator: " + v);
 	}
 
+	// The pages in heap groups; notes the most groups seen.
 	u32 group_pages()
 	{
+		auto groups = validate::heap_groups();
+		max_groups = std::max(max_groups, groups.size());
 		u32 n = 0;
-		for (auto &[p, g] : validate::heap_groups())
+		for (auto &[p, g] : groups)
 			n += g;
 		return n;
 	}
@@ -96,6 +105,11 @@ struct heap_fuzz : fuzz::fault_log {
 							     " bytes not where first fit puts it"))
 			return;
 		if (!got) {
+			refusals++;
+			// No room in any group, and no run of pages for a new one.
+			const u32 H = sizeof(km_area), group = (u32)(size + 2 * H + PAGE - 1) / PAGE;
+			check(!expect && !model::predict_pages(validate::page_areas(), group),
+			      "refused " + std::to_string(size) + " bytes with room for them");
 			check(validate::heap_groups() == groups, "a refused kmalloc changed the groups");
 			// Halve the request until even one byte is refused: then full.
 			if (size <= 1) {
@@ -110,6 +124,19 @@ struct heap_fuzz : fuzz::fault_log {
 			   "block of " + std::to_string(size) + " bytes misaligned, outside the groups "
 								 "or over a held block"))
 			return;
+		if (!expect) {
+			// A new group at the tail, holding the block.
+			km_area *g = list_entry(km_area_start.prev, &km_area::list);
+			while (!g->pg_alloc_pages)
+				g = list_entry(g->list.prev, &km_area::list);
+			u32 ga = (u32)(uintptr_t)g;
+			if (!check(!groups.count(validate::to_phys(g)) && got > ga &&
+					   got + size <= ga + g->pg_alloc_pages * PAGE,
+				   "block of " + std::to_string(size) + " bytes needing a new group not in "
+									"the tail group"))
+				return;
+			new_groups++;
+		}
 		if (zero) {
 			for (int i = 0; i < size; i++)
 				if (!check(((u8 *)(uintptr_t)got)[i] == 0, "kzalloc left a byte set"))
@@ -119,6 +146,10 @@ struct heap_fuzz : fuzz::fault_log {
 		model::pattern pat = model::next_pattern(rng);
 		model::paint((u8 *)(uintptr_t)got, size, pat);
 		blocks.add(got, size, pat);
+		allocs++;
+		held += size;
+		max_held = std::max(max_held, held);
+		max_blocks = std::max(max_blocks, blocks.len.size());
 	}
 
 	void free_one()
@@ -128,8 +159,14 @@ struct heap_fuzz : fuzz::fault_log {
 		check(model::intact((u8 *)(uintptr_t)addr, b->second, blocks.patterns[addr]),
 		      "a held block of " + std::to_string(b->second) + " bytes overwritten");
 		check(kfree((void *)(uintptr_t)addr) == 0, "kfree of a held block refused");
+		held -= b->second;
 		blocks.remove(b);
+		frees++;
 		shrink = 0;
+		if (blocks.len.empty()) {
+			drained++;
+			check(list_empty(&km_area_start), "everything freed, but a heap group is left");
+		}
 	}
 
 	void bad_free()
@@ -183,7 +220,7 @@ struct heap_fuzz : fuzz::fault_log {
 				break;
 			std::string v = validate::heap(&blocks.len);
 			check(v.empty(), "heap validator: " + v);
-			if (op % 8 == 0 || was_filling != phase.filling)
+			if (op % 8 == 0 || was_filling != phase.filling || blocks.len.empty())
 				validate_pages();
 			fill.note(group_pages(), capacity);
 		}
@@ -200,9 +237,15 @@ TEST(kmalloc_fuzz, random_streams_keep_the_heap_sound)
 		f.run(run.ops);
 		if (!fuzz::passed(f, s))
 			break;
+		printf("[ heap seed %llu ] %llu operations over %u pages: %llu allocations (%llu new groups), "
+		       "%llu refused (%u times full), %llu frees, %llu bad; at most %zu blocks, %llu bytes "
+		       "held in up to %zu groups (%llu%% of the pages)\n",
+		       s, f.op, f.pages, f.allocs, f.new_groups, f.refusals, f.phase.fills, f.frees, f.bad,
+		       f.max_blocks, f.max_held, f.max_groups, f.fill.max_percent);
 		// Full: one byte refused. Half: half the range's pages in heap groups.
 		EXPECT_GT(f.phase.fills, 0u) << "seed " << s << " never filled the heap";
 		EXPECT_GE(f.fill.max_percent, 50u) << "seed " << s;
+		EXPECT_GT(f.drained, 0u) << "seed " << s << " never freed everything";
 		ops += f.op;
 		bad += f.bad;
 		fills += f.phase.fills;

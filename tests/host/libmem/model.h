@@ -1,7 +1,7 @@
-// The models and helpers the allocator random runs (libmem/random_test.cc)
-// and the allocator fuzzers (fuzz/*_fuzz.cc) share: the fill-and-drain
-// rhythm that takes every run to full and back, block patterns, the blocks a
-// run holds, and where first fit must place a request.
+// The models the allocator fuzzers (fuzz/*_fuzz.cc) run their streams
+// against: the fill-and-drain rhythm that takes every run to full and back,
+// block patterns, the blocks a run holds, and where first fit must place a
+// request.
 #pragma once
 
 #include "validate.h"
