@@ -1,5 +1,5 @@
-// The two knobs of every seeded random run in the host tests (the allocator
-// and pager random runs, the allocator and formatter fuzzers), read here and
+// The two knobs of every seeded random run in the host tests (the pager's
+// random runs, the allocator and formatter fuzzers), read here and
 // nowhere else, with one meaning everywhere:
 //
 //   Q7_FUZZ_SEED=N   run seed N alone, in place of the run's default seeds;
