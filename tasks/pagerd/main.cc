@@ -32,12 +32,8 @@ void handle_faults(void)
 		exception_handler(exc);
 		break;
 	}
-	case IPC_TAG_SYNC:
-		printf("INITTASK: Synced with waiting thread.\n");
-		break;
-	default:
-		printf("INITTASK: Unrecognised ipc tag (%d)received. Ignoring.\n", mr[0]);
-		break;
+	case IPC_TAG_SYNC: printf("INITTASK: Synced with waiting thread.\n"); break;
+	default: printf("INITTASK: Unrecognised ipc tag (%d)received. Ignoring.\n", mr[0]); break;
 	}
 }
 

@@ -169,8 +169,8 @@ km_area *km_merge_free_areas(km_area *before, km_area *after)
 {
 	if (after->pg_alloc_pages)
 		return 0;
-	if (before->vaddr + before->size + HEADER_SIZE != after->vaddr || before->used ||
-	    after->used || before == after)
+	if (before->vaddr + before->size + HEADER_SIZE != after->vaddr || before->used || after->used ||
+	    before == after)
 		BUG();
 	before->size += after->size + HEADER_SIZE;
 	list_del(&after->list);
@@ -187,7 +187,7 @@ void km_free_empty_pages(km_area *free_area)
 
 	unsigned long wholesize = free_area->pg_alloc_pages * PAGE_SIZE;
 	if (free_area->size + HEADER_SIZE < wholesize)
-		return;	// blocks of the group are still in use
+		return; // blocks of the group are still in use
 
 	if (free_area->size < PAGE_SIZE - HEADER_SIZE)
 		BUG();

@@ -8,11 +8,11 @@
 
 // The header in front of every area, free or in use.
 struct km_area {
-	list_head list;			// 0x00: link in km_area_start
-	unsigned long vaddr;		// 0x08: first data byte, right after this header
-	unsigned long size;		// 0x0c: data bytes up to the next header or group end
-	int used;			// 0x10: 0 free, 1 in use
-	int pg_alloc_pages;		// 0x14: pages of the group for its first area, else 0
+	list_head list;	     // 0x00: link in km_area_start
+	unsigned long vaddr; // 0x08: first data byte, right after this header
+	unsigned long size;  // 0x0c: data bytes up to the next header or group end
+	int used;	     // 0x10: 0 free, 1 in use
+	int pg_alloc_pages;  // 0x14: pages of the group for its first area, else 0
 };
 static_assert(sizeof(km_area) == 24);
 static_assert(offsetof(km_area, pg_alloc_pages) == 0x14);

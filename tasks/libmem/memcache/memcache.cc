@@ -134,7 +134,8 @@ int mem_cache_free_slot(mem_cache *cache, void *addr, unsigned long index)
 		return -1;
 	}
 	if (cache->start + index * cache->struct_size != a) {
-		printf("Error: This address is not aligned on a predefined structure address in this cache.\n");
+		printf("Error: This address is not aligned on a predefined structure address in this "
+		       "cache.\n");
 		return -1;
 	}
 	if (check_and_clear_bit(cache->bitmap, (int)index) < 0) {

@@ -7,13 +7,13 @@
 #include <stddef.h>
 
 struct mem_cache {
-	list_head list;			// 0x00: the owner's link; the cache never uses it
-	int total;			// 0x08: number of slots
-	int free;			// 0x0c: slots not in use
-	unsigned long start;		// 0x10: address of slot 0
-	unsigned long end;		// 0x14: first address after the block
-	unsigned long struct_size;	// 0x18: bytes per slot
-	u32 *bitmap;			// 0x1c: bit set = slot in use
+	list_head list;		   // 0x00: the owner's link; the cache never uses it
+	int total;		   // 0x08: number of slots
+	int free;		   // 0x0c: slots not in use
+	unsigned long start;	   // 0x10: address of slot 0
+	unsigned long end;	   // 0x14: first address after the block
+	unsigned long struct_size; // 0x18: bytes per slot
+	u32 *bitmap;		   // 0x1c: bit set = slot in use
 };
 static_assert(sizeof(mem_cache) == 32);
 static_assert(offsetof(mem_cache, bitmap) == 0x1c);

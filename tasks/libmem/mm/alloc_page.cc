@@ -555,8 +555,7 @@ page_area *merge_free_areas(page_area *before, page_area *after)
 {
 	page_allocator *p = &allocator;
 
-	if (before->pfn + before->numpages != after->pfn || before->used || after->used ||
-	    before == after)
+	if (before->pfn + before->numpages != after->pfn || before->used || after->used || before == after)
 		BUG();
 
 	before->numpages += after->numpages;

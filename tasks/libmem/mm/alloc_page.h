@@ -13,11 +13,11 @@
 
 // One run of pages, free or in use.
 struct page_area {
-	list_head list;		// 0x00: link in allocator.page_area_list
-	u32 used;		// 0x08: 0 free, 1 in use
-	u32 pfn;		// 0x0c: first page frame
-	u32 numpages;		// 0x10
-	mem_cache *cache;	// 0x14: the cache whose slot holds this record
+	list_head list;	  // 0x00: link in allocator.page_area_list
+	u32 used;	  // 0x08: 0 free, 1 in use
+	u32 pfn;	  // 0x0c: first page frame
+	u32 numpages;	  // 0x10
+	mem_cache *cache; // 0x14: the cache whose slot holds this record
 };
 static_assert(sizeof(page_area) == 24);
 static_assert(offsetof(page_area, cache) == 0x14);
@@ -29,22 +29,22 @@ static_assert(offsetof(page_area, cache) == 0x14);
 // first and are mapped at once; the pages of the area table after them are
 // mapped one by one, when an area first starts in the frames a page covers.
 struct page_index {
-	u32 base;		// frame of the range's first page
-	u32 frames;		// frames of the range
-	page_area **area_at;	// [f - base]: the area starting at frame f, where a start bit is set
-	u8 *pages;		// the index's first page
-	u32 *mapped;		// a bit per page of the index: mapped
-	frame_bits free_start;	// a free area starts at the frame
-	int lowest_free = -1;	// the lowest free start, or -1: what one page takes
-	u32 *used_start;	// an area in use starts at the frame
-	u32 *records;		// the area starting at the frame holds records: a record
-				// cache, the spare, this index
+	u32 base;	       // frame of the range's first page
+	u32 frames;	       // frames of the range
+	page_area **area_at;   // [f - base]: the area starting at frame f, where a start bit is set
+	u8 *pages;	       // the index's first page
+	u32 *mapped;	       // a bit per page of the index: mapped
+	frame_bits free_start; // a free area starts at the frame
+	int lowest_free = -1;  // the lowest free start, or -1: what one page takes
+	u32 *used_start;       // an area in use starts at the frame
+	u32 *records;	       // the area starting at the frame holds records: a record
+			       // cache, the spare, this index
 };
 
 // What the allocator keeps of each record cache in the last bytes of its
 // page, past the slots (those of 24-byte records end 32 bytes short of it).
 struct record_tail {
-	mem_cache *next_pinned;	// 0x00: the next pinned cache, while this one is
+	mem_cache *next_pinned; // 0x00: the next pinned cache, while this one is
 	u32 flags;		// 0x04: RECORD_*
 	u32 areas_in_use;	// 0x08: its records that describe areas in use
 };
@@ -52,9 +52,10 @@ static_assert(sizeof(record_tail) == 12);
 static_assert(sizeof(mem_cache) + 6 * sizeof(u32) + 167 * sizeof(page_area) <=
 	      PAGE_SIZE - sizeof(record_tail));
 
-#define RECORD_DATA_CACHE 1u	// on dcache_list
-#define RECORD_PINNED	  2u	// holds records of free areas only, which no other
-				// cache had room for yet
+// A record cache's flags: on dcache_list; holding records of free areas
+// only, which no other cache had room for yet.
+#define RECORD_DATA_CACHE 1u
+#define RECORD_PINNED	  2u
 
 static inline record_tail *tail_of(mem_cache *cache)
 {
@@ -62,14 +63,14 @@ static inline record_tail *tail_of(mem_cache *cache)
 }
 
 struct page_allocator {
-	list_head page_area_list;	// every area, ascending pfn
-	list_head dcache_list;		// caches of the records alloc_page works with, those
-					// with a free slot ahead of full ones
-	list_head ccache_list;		// caches of the records of data-cache pages
-	mem_cache *spare;		// a record cache in reserve, on no list
+	list_head page_area_list; // every area, ascending pfn
+	list_head dcache_list;	  // caches of the records alloc_page works with, those
+				  // with a free slot ahead of full ones
+	list_head ccache_list;	  // caches of the records of data-cache pages
+	mem_cache *spare;	  // a record cache in reserve, on no list
 	page_index index;
-	u32 free_pages;			// pages of all free areas
-	mem_cache *pinned;		// the first pinned cache (RECORD_PINNED), or none
+	u32 free_pages;	   // pages of all free areas
+	mem_cache *pinned; // the first pinned cache (RECORD_PINNED), or none
 };
 
 extern page_allocator allocator;

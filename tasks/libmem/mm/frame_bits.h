@@ -31,9 +31,9 @@ static inline void clear_frame_bit(u32 *map, u32 i)
 }
 
 struct frame_bits {
-	u32 *level[FRAME_BITS_LEVELS];	// level[0]: a bit per frame
-	u32 bits[FRAME_BITS_LEVELS];	// bits of each level
-	u32 levels;			// in use; the top one is a single word
+	u32 *level[FRAME_BITS_LEVELS]; // level[0]: a bit per frame
+	u32 bits[FRAME_BITS_LEVELS];   // bits of each level
+	u32 levels;		       // in use; the top one is a single word
 };
 
 // Words of every level of a frame_bits over `frames` frames.

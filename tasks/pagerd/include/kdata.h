@@ -7,12 +7,12 @@
 struct vm_file;
 
 // Holds the boot descriptor: an 8-byte head and up to five 24-byte images.
-#define BOOTDESC_BUFFER_SIZE	128
-#define BOOTDESC_MAX_IMAGES	((BOOTDESC_BUFFER_SIZE - (int)sizeof(bootdesc)) / (int)sizeof(svc_image))
+#define BOOTDESC_BUFFER_SIZE 128
+#define BOOTDESC_MAX_IMAGES  ((BOOTDESC_BUFFER_SIZE - (int)sizeof(bootdesc)) / (int)sizeof(svc_image))
 static_assert(BOOTDESC_MAX_IMAGES == 5);
 
 // Frames the page map can describe.
-#define PAGE_MAP_FRAMES	(PAGE_MAP_WORDS * 32)
+#define PAGE_MAP_FRAMES (PAGE_MAP_WORDS * 32)
 
 static inline bool frame_used(const page_bitmap *map, u32 f)
 {
@@ -44,9 +44,9 @@ static inline const u32 *used_words_end(const u32 *begin, const u32 *w)
 }
 
 struct initdata {
-	struct bootdesc *bootdesc;	// 0x000: in bootdesc_memory
-	vm_file *memfile;	// 0x004: one object per boot image
-	page_bitmap page_map;	// 0x008: the kernel's map, plus the page array's frames
+	struct bootdesc *bootdesc; // 0x000: in bootdesc_memory
+	vm_file *memfile;	   // 0x004: one object per boot image
+	page_bitmap page_map;	   // 0x008: the kernel's map, plus the page array's frames
 };
 static_assert(offsetof(initdata, page_map) == 8);
 

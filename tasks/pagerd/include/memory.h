@@ -5,10 +5,10 @@
 #include <vm_area.h>
 
 struct membank {
-	u32 start;		// 0x00: always 0
-	u32 end;		// 0x04: just past the bank
-	u32 free;		// 0x08: lowest address the page allocator may hand out
-	page *page_array;	// 0x0c: as mapped into the pager's space
+	u32 start;	  // 0x00: always 0
+	u32 end;	  // 0x04: just past the bank
+	u32 free;	  // 0x08: lowest address the page allocator may hand out
+	page *page_array; // 0x0c: as mapped into the pager's space
 };
 static_assert(sizeof(membank) == 16);
 

@@ -6,34 +6,34 @@
 
 // A memory object: a boot image in physical memory, or a task's swap file.
 struct vm_file {
-	struct inode inode;		// 0x00: i_addr, 0 for a swap file
-	u32 length;			// 0x04: bytes; a swap file grows by whole pages
-	list_head page_cache_list;	// 0x08: frames holding its pages, newest first
-	vm_pager *pager;		// 0x10
+	struct inode inode;	   // 0x00: i_addr, 0 for a swap file
+	u32 length;		   // 0x04: bytes; a swap file grows by whole pages
+	list_head page_cache_list; // 0x08: frames holding its pages, newest first
+	vm_pager *pager;	   // 0x10
 };
 static_assert(sizeof(vm_file) == 0x14);
 
 // What became of a task after a fault the pager would not serve.
-#define TASK_RUNNING	0u
-#define TASK_STOPPED	1u	// stopped by the pager; its later messages are ignored
+#define TASK_RUNNING 0u
+#define TASK_STOPPED 1u // stopped by the pager; its later messages are ignored
 
 // The pager's record of one task.
 struct tcb {
-	list_head list;			// 0x00: link in tcb_head.list
-	char name[16];			// 0x08: reserved
-	int tid;			// 0x18: -1 until the kernel made the thread
-	int spid;			// 0x1c
-	u32 pagerid;			// 0x20: reserved
-	u32 text_start, text_end;	// 0x24: reserved section bounds, up to heap_end
+	list_head list;		  // 0x00: link in tcb_head.list
+	char name[16];		  // 0x08: reserved
+	int tid;		  // 0x18: -1 until the kernel made the thread
+	int spid;		  // 0x1c
+	u32 pagerid;		  // 0x20: reserved
+	u32 text_start, text_end; // 0x24: reserved section bounds, up to heap_end
 	u32 data_start, data_end;
 	u32 bss_start, bss_end;
 	u32 stack_start, stack_end;
 	u32 heap_start, heap_end;
-	list_head vm_area_list;		// 0x4c: regions, newest first
-	vm_file *swap_file;		// 0x54: backs anonymous regions and private copies
-	u32 state;			// 0x58: TASK_RUNNING or TASK_STOPPED
-	u32 zero_pages;			// 0x5c: its pages that show the zero page
-	u32 frames;			// 0x60: frames handed to it and not given back
+	list_head vm_area_list; // 0x4c: regions, newest first
+	vm_file *swap_file;	// 0x54: backs anonymous regions and private copies
+	u32 state;		// 0x58: TASK_RUNNING or TASK_STOPPED
+	u32 zero_pages;		// 0x5c: its pages that show the zero page
+	u32 frames;		// 0x60: frames handed to it and not given back
 };
 static_assert(offsetof(tcb, vm_area_list) == 0x4c);
 static_assert(sizeof(tcb) == 0x64);
@@ -65,8 +65,7 @@ void exception_handler(struct exception_kdata *exc);
 
 // Region mapping (src/mmap).
 int do_mmap(vm_file *mapfile, u32 f_offset, tcb *t, u32 map_address, u32 flags, u32 pages);
-int find_unmapped_area(vm_area **existing, vm_file *file, u32 f_offset, u32 pfn_start,
-		       u32 npages, u32 flags, list_head *vm_area_head);
-vm_area *is_vma_mergeable(u32 pfn_start, u32 pfn_end, u32 flags, vm_file *file, u32 f_offset,
-			  vm_area *vma);
+int find_unmapped_area(vm_area **existing, vm_file *file, u32 f_offset, u32 pfn_start, u32 npages, u32 flags,
+		       list_head *vm_area_head);
+vm_area *is_vma_mergeable(u32 pfn_start, u32 pfn_end, u32 flags, vm_file *file, u32 f_offset, vm_area *vma);
 int setup_vma_swap_file(vm_file **file, u32 flags, u32 *f_offset, tcb *t, u32 pages);

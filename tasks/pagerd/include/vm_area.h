@@ -8,53 +8,53 @@
 
 // Region flags, fault reasons and decoded page permissions share these bits,
 // so a permission test is one bitwise and of a reason with a region's flags.
-#define VM_NONE		0x01u	// no access at all / the page is not accessible
-#define VM_READ		0x02u
-#define VM_WRITE	0x04u
-#define VM_EXEC		0x08u
-#define VMA_ANON	0x10u	// zero-filled memory backed by the task's swap file
-#define VMA_PRIVATE	0x20u	// writes go to private copies, never to the object
+#define VM_NONE	    0x01u // no access at all / the page is not accessible
+#define VM_READ	    0x02u
+#define VM_WRITE    0x04u
+#define VM_EXEC	    0x08u
+#define VMA_ANON    0x10u // zero-filled memory backed by the task's swap file
+#define VMA_PRIVATE 0x20u // writes go to private copies, never to the object
 
 struct fault_data;
 struct vm_file;
 
 struct inode {
-	u32 i_addr;		// 0x00: physical address of the object's first byte
+	u32 i_addr; // 0x00: physical address of the object's first byte
 };
 
 struct vm_pager_ops {
 	// Fill, or write back, the faulting page of the region's object through
 	// a page mapped in the pager's own space.
-	void (*read_page)(fault_data *fault, void *dest_page);	// 0x00
-	void (*write_page)(fault_data *fault, void *src_page);	// 0x04
+	void (*read_page)(fault_data *fault, void *dest_page); // 0x00
+	void (*write_page)(fault_data *fault, void *src_page); // 0x04
 };
 
 struct vm_pager {
-	vm_pager_ops ops;	// 0x00
+	vm_pager_ops ops; // 0x00
 };
 
 // A region of a task's space, or a shadow region holding private copies.
 struct vm_area {
-	list_head list;		// 0x00: link in the task's vm_area_list; unlinked in a shadow
-	list_head shadow_list;	// 0x08: head of shadows (top level) / link in the parent's list
-	u32 pfn_start;		// 0x10: first virtual page
-	u32 pfn_end;		// 0x14: first virtual page after the region
-	u32 flags;		// 0x18
-	u32 f_offset;		// 0x1c: object page backing pfn_start
-	vm_file *owner;		// 0x20: backing object
+	list_head list;	       // 0x00: link in the task's vm_area_list; unlinked in a shadow
+	list_head shadow_list; // 0x08: head of shadows (top level) / link in the parent's list
+	u32 pfn_start;	       // 0x10: first virtual page
+	u32 pfn_end;	       // 0x14: first virtual page after the region
+	u32 flags;	       // 0x18
+	u32 f_offset;	       // 0x1c: object page backing pfn_start
+	vm_file *owner;	       // 0x20: backing object
 };
 static_assert(sizeof(vm_area) == 0x24);
 static_assert(offsetof(vm_area, owner) == 0x20);
 
 // One record per physical frame, indexed by frame number.
 struct page {
-	int count;		// 0x00: -1 free, then hand-outs minus replaced mappings, minus 1
-	list_head list;		// 0x04: link in owner's page_cache_list; self when in none
-	u32 virt;		// 0x0c: task address of the last mapping, 0 once replaced
+	int count;	// 0x00: -1 free, then hand-outs minus replaced mappings, minus 1
+	list_head list; // 0x04: link in owner's page_cache_list; self when in none
+	u32 virt;	// 0x0c: task address of the last mapping, 0 once replaced
 			// (the record's "virtual": a keyword in C++)
-	vm_file *owner;		// 0x10: the object whose page the frame holds
-	int holder;		// 0x14: tid of the task the frame was handed to
-	u32 f_offset;		// 0x18: page offset within owner
+	vm_file *owner; // 0x10: the object whose page the frame holds
+	int holder;	// 0x14: tid of the task the frame was handed to
+	u32 f_offset;	// 0x18: page offset within owner
 };
 static_assert(sizeof(page) == 28);
 

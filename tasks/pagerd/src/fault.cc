@@ -52,7 +52,7 @@ static void map_into_task(u32 paddr, const fault_data *fault, u32 flags)
 // the caller that names the case reports it.
 #define FRAME_IN_CACHE 1
 // A fault the pager will not serve, its line printed: the task is stopped.
-#define FAULT_REFUSED 2
+#define FAULT_REFUSED  2
 
 // One line naming the task and the address of a fault it will not serve.
 static int refusal(const char *what, const fault_data *fault)
@@ -164,8 +164,7 @@ static int read_into_new_frame(fault_data *fault)
 	u32 paddr = new_frame();
 	if (!paddr)
 		return -12;
-	return fill_new_frame(fault, paddr, fault->vma,
-			      (fault->reason & VM_READ) ? MAP_USR_RO : MAP_USR_RW);
+	return fill_new_frame(fault, paddr, fault->vma, (fault->reason & VM_READ) ? MAP_USR_RO : MAP_USR_RW);
 }
 
 // The shadow that is to record private frame paddr; when no shadow record
@@ -316,13 +315,13 @@ static void refuse(fault_data *fault)
 // again means it was not, e.g. because the kernel would not make the
 // mapping. The same fault is the same task, page and reason with no other
 // task's fault between: a page may fault again once another task ran.
-#define SAME_FAULT_LIMIT 3	// times in a row the same fault is served
+#define SAME_FAULT_LIMIT 3 // times in a row the same fault is served
 
 static struct {
 	int tid;
 	u32 page;
 	u32 reason;
-	int served;	// times in a row, this one included
+	int served; // times in a row, this one included
 } last_fault;
 
 void forget_last_fault(void)

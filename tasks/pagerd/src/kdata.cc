@@ -64,8 +64,8 @@ static int check_page_map(const page_bitmap *map)
 {
 	if (map->pfn_end <= PAGE_MAP_FRAMES)
 		return 0;
-	printf("Page map ends at frame %u, past the %d frames it describes.\n",
-	       map->pfn_end, PAGE_MAP_FRAMES);
+	printf("Page map ends at frame %u, past the %d frames it describes.\n", map->pfn_end,
+	       PAGE_MAP_FRAMES);
 	return -22;
 }
 
@@ -87,15 +87,16 @@ static int check_bootdesc(const struct bootdesc *bd, int size, const page_bitmap
 		// vectors, so no task image can begin there.
 		if (end < start || start < PAGE_SIZE || (start & PAGE_MASK) ||
 		    end > map->pfn_end * PAGE_SIZE) {
-			printf("Boot image %d at 0x%x - 0x%x is not a page-aligned range of memory.\n",
-			       i, start, end);
+			printf("Boot image %d at 0x%x - 0x%x is not a page-aligned range of memory.\n", i,
+			       start, end);
 			return -22;
 		}
 		// Frames the map marks free go to the page allocator, which would
 		// hand the image's bytes out for other uses while its task runs.
 		for (u32 f = start >> PAGE_SHIFT; f < (end + PAGE_SIZE - 1) >> PAGE_SHIFT; f++) {
 			if (!frame_used(map, f)) {
-				printf("Boot image %d at 0x%x - 0x%x lies in frames the page map marks free.\n",
+				printf("Boot image %d at 0x%x - 0x%x lies in frames the page map marks "
+				       "free.\n",
 				       i, start, end);
 				return -22;
 			}
@@ -130,8 +131,8 @@ int request_initdata(struct initdata *initdata)
 	// size says: a negative one passes the test above and would run the copy
 	// far past the buffer.
 	if (bootdesc_size < (int)sizeof(bootdesc)) {
-		printf("Boot descriptor of %d bytes is shorter than its %d-byte head.\n",
-		       bootdesc_size, (int)sizeof(bootdesc));
+		printf("Boot descriptor of %d bytes is shorter than its %d-byte head.\n", bootdesc_size,
+		       (int)sizeof(bootdesc));
 		return initialisation_failed(-22);
 	}
 

@@ -34,7 +34,7 @@ static u32 used_frames_end(const page_bitmap *pmap, u32 npages)
 	u32 w = (npages + 31) / 32;
 	if (w == 0)
 		return 0;
-	u32 bits = bank_bits(pmap, --w, npages);	// the last word may be partial
+	u32 bits = bank_bits(pmap, --w, npages); // the last word may be partial
 	if (!bits) {
 		w = (u32)(used_words_end(pmap->map, &pmap->map[w]) - pmap->map);
 		if (w == 0)
@@ -62,18 +62,17 @@ static void init_free_records(page *p, u32 words)
 #ifdef __arm__
 	register u32 free_count asm("r2") = (u32)-1;
 	register u32 head asm("r3");
-	asm volatile(
-		"1:\n"
-		"	.rept	32\n"
-		"	add	%[head], %[p], #4\n"
-		"	stmia	%[p]!, {%[free_count], %[head]}\n"
-		"	str	%[head], [%[p]], #20\n"
-		"	.endr\n"
-		"	subs	%[words], %[words], #1\n"
-		"	bne	1b\n"
-		: [p] "+r"(p), [words] "+r"(words), [head] "=&r"(head)
-		: [free_count] "r"(free_count)
-		: "cc", "memory");
+	asm volatile("1:\n"
+		     "	.rept	32\n"
+		     "	add	%[head], %[p], #4\n"
+		     "	stmia	%[p]!, {%[free_count], %[head]}\n"
+		     "	str	%[head], [%[p]], #20\n"
+		     "	.endr\n"
+		     "	subs	%[words], %[words], #1\n"
+		     "	bne	1b\n"
+		     : [p] "+r"(p), [words] "+r"(words), [head] "=&r"(head)
+		     : [free_count] "r"(free_count)
+		     : "cc", "memory");
 #else
 	for (u32 i = 0; i < words * 32; i++) {
 		p[i].count = -1;

@@ -10,8 +10,7 @@
 // without a break: a merge across a different object or a gap in the
 // offsets would serve the wrong bytes. Anonymous regions never merge, since
 // each range owns the swap pages reserved for it.
-vm_area *is_vma_mergeable(u32 pfn_start, u32 pfn_end, u32 flags, vm_file *file, u32 f_offset,
-			  vm_area *vma)
+vm_area *is_vma_mergeable(u32 pfn_start, u32 pfn_end, u32 flags, vm_file *file, u32 f_offset, vm_area *vma)
 {
 	if (vma->flags & VMA_ANON)
 		return nullptr;
@@ -26,8 +25,8 @@ vm_area *is_vma_mergeable(u32 pfn_start, u32 pfn_end, u32 flags, vm_file *file, 
 
 // Every region is checked, and a range that covers one whole is an overlap
 // too: a region hidden under a newer one would never be faulted on again.
-int find_unmapped_area(vm_area **existing, vm_file *file, u32 f_offset, u32 pfn_start,
-		       u32 npages, u32 flags, list_head *vm_area_head)
+int find_unmapped_area(vm_area **existing, vm_file *file, u32 f_offset, u32 pfn_start, u32 npages, u32 flags,
+		       list_head *vm_area_head)
 {
 	u32 pfn_end = pfn_start + npages;
 
@@ -56,8 +55,8 @@ int setup_vma_swap_file(vm_file **file, u32 flags, u32 *f_offset, tcb *t, u32 pa
 		BUG();
 	*f_offset = (*file)->length >> PAGE_SHIFT;
 	(*file)->length += pages * PAGE_SIZE;
-	printf("Set up swapfile for anon vma @ pfn offset %d. Swap file size: %d bytes.\n",
-	       *f_offset, (*file)->length);
+	printf("Set up swapfile for anon vma @ pfn offset %d. Swap file size: %d bytes.\n", *f_offset,
+	       (*file)->length);
 	return 0;
 }
 
@@ -70,16 +69,15 @@ int do_mmap(vm_file *mapfile, u32 f_offset, tcb *t, u32 map_address, u32 flags, 
 	} else {
 		u32 file_pages = (mapfile->length + PAGE_SIZE - 1) >> PAGE_SHIFT;
 		if (!(f_offset <= file_pages && pages <= file_pages - f_offset)) {
-			printf("%s: Trying to map %d pages from page %d, but file length is %d\n",
-			       "do_mmap", pages, f_offset, file_pages);
+			printf("%s: Trying to map %d pages from page %d, but file length is %d\n", "do_mmap",
+			       pages, f_offset, file_pages);
 			return -22;
 		}
 	}
 	printf("%s: Mapping 0x%x - 0x%x\n", "do_mmap", map_address, map_address + pages * PAGE_SIZE);
 
 	vm_area *existing;
-	if (find_unmapped_area(&existing, mapfile, f_offset, pfn_start, pages, flags,
-			       &t->vm_area_list) < 0)
+	if (find_unmapped_area(&existing, mapfile, f_offset, pfn_start, pages, flags, &t->vm_area_list) < 0)
 		return -22;
 
 	if (existing) {

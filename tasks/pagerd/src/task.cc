@@ -10,8 +10,8 @@
 #include <q7lib/arch/utcb.h>
 #include <stdio.h>
 
-#define IMAGE_FLAGS	(VM_READ | VM_WRITE | VM_EXEC)
-#define ANON_FLAGS	(VM_READ | VM_WRITE | VMA_ANON)
+#define IMAGE_FLAGS (VM_READ | VM_WRITE | VM_EXEC)
+#define ANON_FLAGS  (VM_READ | VM_WRITE | VMA_ANON)
 
 // The regions every task starts with, one per row of TASK_REGIONS, in the
 // order they are recorded.
@@ -23,8 +23,8 @@ enum region_kind : u8 {
 
 struct startup_region {
 	region_kind kind;
-	u32 start;	// the utcb page's is read from the pager's own at creation
-	u32 pages;	// the image's is its length in whole pages
+	u32 start; // the utcb page's is read from the pager's own at creation
+	u32 pages; // the image's is its length in whole pages
 };
 
 static constexpr startup_region startup_regions[] = {
@@ -45,8 +45,7 @@ static int record_region(const startup_region &r, tcb *task, vm_file *image)
 		flags = IMAGE_FLAGS;
 		pages = (image->length + PAGE_SIZE - 1) / PAGE_SIZE;
 		break;
-	case REGION_STACK:
-		break;
+	case REGION_STACK: break;
 	case REGION_UTCB:
 		// The kernel gives every thread its utcb at the pager's own address.
 		start = (u32)(unsigned long)__Q7_ARM_Utcb();
@@ -61,7 +60,7 @@ static int record_region(const startup_region &r, tcb *task, vm_file *image)
 
 // An empty list at load, so a lookup before any task exists finds none.
 static struct tcb_head {
-	list_head list;		// every tcb, in creation order
+	list_head list; // every tcb, in creation order
 	int total;
 } tcb_head = {{&tcb_head.list, &tcb_head.list}, 0};
 

@@ -27,9 +27,8 @@ struct alloc_run {
 	unsigned long long ops;
 
 	explicit alloc_run(unsigned long long default_ops)
-		: seeds(seeded::seeds(1, 24)), ops(seeded::steps(default_ops))
-	{
-	}
+	    : seeds(seeded::seeds(1, 24)), ops(seeded::steps(default_ops))
+	{}
 };
 
 // The highest fill reached, as a per cent of what the allocator can hold.
@@ -46,7 +45,7 @@ struct fill_level {
 struct fault_log {
 	std::string fault;
 	unsigned long long op = 0;
-	std::string where;	// the run's shape, for the report
+	std::string where; // the run's shape, for the report
 
 	bool check(bool ok, const std::string &what)
 	{
@@ -65,14 +64,17 @@ inline bool passed(const fault_log &f, unsigned long long seed)
 
 // The console's bytes from register write `mark` on, without copying all
 // that went before (sim::console() copies everything since reset).
-inline size_t console_mark() { return sim::uart_writes().size(); }
+inline size_t console_mark()
+{
+	return sim::uart_writes().size();
+}
 
 inline std::string console_since(size_t mark)
 {
 	const auto &w = sim::uart_writes();
 	std::string s;
 	for (size_t i = mark; i < w.size(); i++)
-		if (w[i].offset == 0)	// UARTDR
+		if (w[i].offset == 0) // UARTDR
 			s += (char)w[i].value;
 	return s;
 }

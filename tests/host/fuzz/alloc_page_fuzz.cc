@@ -38,7 +38,7 @@
 namespace {
 
 constexpr u32 PAGE = PAGE_SIZE;
-constexpr u32 S = 0x100000;	// above frame 0, which the twin keeps for the kernel
+constexpr u32 S = 0x100000; // above frame 0, which the twin keeps for the kernel
 
 struct page_fuzz : fuzz::fault_log {
 	std::mt19937_64 rng;
@@ -47,11 +47,11 @@ struct page_fuzz : fuzz::fault_log {
 	unsigned long long bad = 0, full_checks = 0;
 	u32 pages, end;
 	bool large;
-	model::held_blocks blocks{PAGE};	// physical address -> pages
+	model::held_blocks blocks{PAGE}; // physical address -> pages
 	u32 held_pages = 0;
 	std::vector<validate::area_view> startup;
-	unsigned long long drained = 0;	// times the run held nothing after holding something
-	size_t caches_back = 0;	// cache pages the allocator gave back
+	unsigned long long drained = 0; // times the run held nothing after holding something
+	size_t caches_back = 0;		// cache pages the allocator gave back
 	unsigned long long allocs = 0, refusals = 0, frees = 0, spares = 0;
 	size_t max_blocks = 0;
 
@@ -86,7 +86,8 @@ struct page_fuzz : fuzz::fault_log {
 	static u32 listed_areas()
 	{
 		u32 n = 0;
-		for (list_head *a = allocator.page_area_list.next; a != &allocator.page_area_list; a = a->next)
+		for (list_head *a = allocator.page_area_list.next; a != &allocator.page_area_list;
+		     a = a->next)
 			n++;
 		return n;
 	}
@@ -106,8 +107,10 @@ struct page_fuzz : fuzz::fault_log {
 		if (phase.filling && rng() % 4 == 0)
 			return 1;
 		u32 r = rng() % 100;
-		return r < 50 ? 1 : r < 80 ? 2 + rng() % 3 : r < 95 ? 5 + rng() % 12
-			: 17 + rng() % (pages / 4 + 1);
+		return r < 50	? 1
+		       : r < 80 ? 2 + rng() % 3
+		       : r < 95 ? 5 + rng() % 12
+				: 17 + rng() % (pages / 4 + 1);
 	}
 
 	void alloc()
@@ -116,18 +119,21 @@ struct page_fuzz : fuzz::fault_log {
 		u32 biggest = largest_free();
 		u32 expect = model::predict_pages(validate::page_areas(), q);
 		u32 got = (u32)(uintptr_t)alloc_page((int)q);
-		if (!check(got == expect, std::to_string(q) + " pages placed at 0x" + fuzz::hex((u8 *)&got, 4) +
-						   " (little-endian), not where first fit from the top puts them"))
+		if (!check(got == expect,
+			   std::to_string(q) + " pages placed at 0x" + fuzz::hex((u8 *)&got, 4) +
+				   " (little-endian), not where first fit from the top puts them"))
 			return;
 		if (!got) {
 			refusals++;
-			if (check(biggest < q, "refused " + std::to_string(q) + " pages with a free area of " +
+			if (check(biggest < q, "refused " + std::to_string(q) +
+						       " pages with a free area of " +
 						       std::to_string(biggest)) &&
 			    q == 1) {
 				phase.full();
 				// Full: records cost a page per 166 areas, rounded up.
 				u32 areas = listed_areas(), records = record_pages();
-				check(records <= areas / 166 + 1, std::to_string(records) + " pages of records for " +
+				check(records <= areas / 166 + 1, std::to_string(records) +
+									  " pages of records for " +
 									  std::to_string(areas) + " areas");
 			}
 			return;
@@ -160,7 +166,8 @@ struct page_fuzz : fuzz::fault_log {
 		frees++;
 		if (blocks.len.empty()) {
 			drained++;
-			check(validate::page_areas() == startup && allocator.free_pages == startup[1].numpages,
+			check(validate::page_areas() == startup &&
+				      allocator.free_pages == startup[1].numpages,
 			      "everything freed, but the areas are not those of start-up");
 		}
 	}
@@ -179,8 +186,9 @@ struct page_fuzz : fuzz::fault_log {
 					return;
 				{
 					auto b = blocks.pick(rng);
-					addr = b->first + (b->second > 1 ? PAGE * (1 + rng() % (b->second - 1))
-									 : 1 + rng() % (PAGE - 1));
+					addr = b->first + (b->second > 1
+								   ? PAGE * (1 + rng() % (b->second - 1))
+								   : 1 + rng() % (PAGE - 1));
 				}
 				break;
 			case 1:
@@ -194,7 +202,8 @@ struct page_fuzz : fuzz::fault_log {
 				addr = S + PAGE * (u32)(rng() % (pages + 8));
 				break;
 			default:
-				addr = rng() % 2 ? S - PAGE * (u32)(rng() % 4) : end + PAGE * (u32)(rng() % 4);
+				addr = rng() % 2 ? S - PAGE * (u32)(rng() % 4)
+						 : end + PAGE * (u32)(rng() % 4);
 				break;
 			}
 			// Skip what starts an area in use: a block reallocated since, or one
@@ -226,8 +235,8 @@ struct page_fuzz : fuzz::fault_log {
 			// Every page is free, held by the run, or holds records.
 			u32 free = capacity() - held_pages - record_pages();
 			if (allocator.free_pages != free)
-				check(false, std::to_string(allocator.free_pages) + " pages counted free, not " +
-						     std::to_string(free));
+				check(false, std::to_string(allocator.free_pages) +
+						     " pages counted free, not " + std::to_string(free));
 			if (fault.empty() && (!large || op % 32 == 0 || was_filling != phase.filling))
 				validate();
 			fill.note(held_pages, capacity());

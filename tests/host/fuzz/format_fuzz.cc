@@ -87,10 +87,10 @@ const char *const row_text[N_ROWS] = {
 
 struct arg {
 	enum kind_t { INT, LL, DBL, PTR, STR, NPTR } kind;
-	long long i;		// INT, LL, PTR; NPTR: slot index
+	long long i; // INT, LL, PTR; NPTR: slot index
 	double d;
 	const char *s;
-	int bytes;		// NPTR: size of the count cell
+	int bytes; // NPTR: size of the count cell
 };
 
 struct n_store {
@@ -99,7 +99,13 @@ struct n_store {
 };
 
 const char *const strings[] = {
-	"", "a", "abc", "hello world", "  lead", "new\nline", "%d is no spec here",
+	"",
+	"a",
+	"abc",
+	"hello world",
+	"  lead",
+	"new\nline",
+	"%d is no spec here",
 	"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN",
 };
 
@@ -129,22 +135,16 @@ struct arg_source {
 		switch (kind) {
 		case arg::INT:
 			a.i = small ? (long long)(rng() % 81) - 40
-				    : (int)pick({0, 1, -1, INT_MIN, INT_MAX, 127, -128, 255, 256,
-						 32767, -32768, 65535, 65536, 8, 0x1ff});
+				    : (int)pick({0, 1, -1, INT_MIN, INT_MAX, 127, -128, 255, 256, 32767,
+						 -32768, 65535, 65536, 8, 0x1ff});
 			break;
 		case arg::LL:
 			a.i = pick({0, 1, -1, LLONG_MIN, LLONG_MAX, 0x100000000ll, 0xffffffffll,
 				    0x100000001ll, -0x100000000ll});
 			break;
-		case arg::DBL:
-			a.d = (double)(long long)rng() / 1000.0;
-			break;
-		case arg::PTR:
-			a.i = (u32)pick({0, 0, 1, 0x1234, 0xffffffffll, 0x80000000ll});
-			break;
-		case arg::STR:
-			a.s = rng() % 16 == 0 ? nullptr : strings[rng() % std::size(strings)];
-			break;
+		case arg::DBL: a.d = (double)(long long)rng() / 1000.0; break;
+		case arg::PTR: a.i = (u32)pick({0, 0, 1, 0x1234, 0xffffffffll, 0x80000000ll}); break;
+		case arg::STR: a.s = rng() % 16 == 0 ? nullptr : strings[rng() % std::size(strings)]; break;
 		case arg::NPTR:
 			a.i = (long long)std::count_if(args.begin(), args.end(),
 						       [](const arg &x) { return x.kind == arg::NPTR; });
@@ -188,7 +188,7 @@ struct model {
 			out += '0';
 		out += text;
 		if (width < 0)
-			while (out.size() - start < (size_t)-(long long)width)
+			while (out.size() - start < (size_t) - (long long)width)
 				out += ' ';
 	}
 
@@ -214,7 +214,7 @@ struct model {
 		bool plus = false, space_last = false;
 		int lflags = 0, width = 0, prec = 1;
 		std::string prefix, length;
-		int stage = 0;	// C order: 0 flags, 1 width, 2 precision, 3 length
+		int stage = 0; // C order: 0 flags, 1 width, 2 precision, 3 length
 		auto at_stage = [&](int s, bool repeatable) {
 			if (stage > s || (stage == s && !repeatable))
 				mark(ROW_ORDER);
@@ -276,8 +276,10 @@ struct model {
 			} else if (strchr("hlLztj", ch)) {
 				at_stage(3, true);
 				length += ch;
-				lflags = ch == 'h' ? lflags - 1 : ch == 'l' || ch == 'L' ? lflags + 1
-					: ch == 'j' ? 2 : 1;
+				lflags = ch == 'h'		  ? lflags - 1
+					 : ch == 'l' || ch == 'L' ? lflags + 1
+					 : ch == 'j'		  ? 2
+								  : 1;
 			} else {
 				break;
 			}
@@ -286,8 +288,8 @@ struct model {
 			mark(ROW_PLUS_SPACE);
 
 		static const char *const c_lengths[] = {"", "hh", "h", "l", "ll", "j", "z", "t"};
-		bool c_length = std::find(std::begin(c_lengths), std::end(c_lengths), length) !=
-				std::end(c_lengths);
+		bool c_length =
+			std::find(std::begin(c_lengths), std::end(c_lengths), length) != std::end(c_lengths);
 		bool in_range = lflags >= -2 && lflags <= 2;
 		auto echo = [&] {
 			mark(ROW_ECHO);
@@ -332,8 +334,9 @@ struct model {
 				return echo(), true;
 			base = ch == 'u' ? 10 : ch == 'o' ? 8 : 16;
 			long long v = src.take(lflags == 2 ? arg::LL : arg::INT).i;
-			u = lflags < 0 ? (unsigned long long)v
-			    : lflags < 2 ? (unsigned int)v : (unsigned long long)v;
+			u = lflags < 0	 ? (unsigned long long)v
+			    : lflags < 2 ? (unsigned int)v
+					 : (unsigned long long)v;
 			if (!c_length)
 				mark(ROW_LENGTH);
 			if ((length == "hh" && (v < 0 || v > 255)) || (length == "h" && (v < 0 || v > 65535)))
@@ -365,9 +368,7 @@ struct model {
 			}
 			break;
 		}
-		case 'c':
-			text = (char)src.take(arg::INT).i;
-			break;
+		case 'c': text = (char)src.take(arg::INT).i; break;
 		case 's': {
 			const char *s = src.take(arg::STR).s;
 			if (!s) {
@@ -391,14 +392,19 @@ struct model {
 				mark(ROW_N_FIELD);
 			return true;
 		}
-		case 'a': case 'A': case 'e': case 'E': case 'f': case 'g': case 'G':
+		case 'a':
+		case 'A':
+		case 'e':
+		case 'E':
+		case 'f':
+		case 'g':
+		case 'G':
 			if (lflags != 0 && lflags != 1)
 				return echo(), true;
 			mark(ROW_FLOAT);
 			src.take(arg::DBL);
 			return true;
-		default:
-			return echo(), true;
+		default: return echo(), true;
 		}
 
 		if (!number) {
@@ -439,9 +445,7 @@ std::string random_format(std::mt19937_64 &rng)
 {
 	auto one = [&](const char *set) { return set[rng() % strlen(set)]; };
 	auto number = [&](int lo, int hi) { return std::to_string(lo + (int)(rng() % (hi - lo + 1))); };
-	auto width = [&] {
-		return rng() % 8 == 0 ? std::string("*") : number(1, rng() % 16 ? 25 : 200);
-	};
+	auto width = [&] { return rng() % 8 == 0 ? std::string("*") : number(1, rng() % 16 ? 25 : 200); };
 	auto precision = [&] {
 		switch (rng() % 4) {
 		case 0: return std::string(".");
@@ -507,10 +511,10 @@ struct counters {
 };
 
 struct fuzz_case {
-	unsigned long long seed, index;	// format `index` of seed `seed`'s run
+	unsigned long long seed, index; // format `index` of seed `seed`'s run
 	std::string fmt;
 	model m;
-	std::vector<unsigned char> block;	// the arguments as the stack holds them
+	std::vector<unsigned char> block; // the arguments as the stack holds them
 	alignas(8) unsigned char slots[N_SLOTS][8];
 
 	// The argument block on i386: every argument in 4-byte steps, 64-bit
@@ -604,7 +608,8 @@ struct format_fuzz : ::testing::Test {
 		size_t stored = limit == NO_LIMIT ? want.size() : std::min(limit, want.size());
 		std::vector<unsigned char> buf(stored + 1 + GUARD_BYTES, GUARD);
 		memset(c.slots, GUARD, sizeof c.slots);
-		int r = q7c::format_string((char *)buf.data(), nullptr, false, limit, c.fmt.c_str(), c.args());
+		int r = q7c::format_string((char *)buf.data(), nullptr, false, limit, c.fmt.c_str(),
+					   c.args());
 		n.executions++;
 		std::string lim = limit == NO_LIMIT ? "none" : std::to_string(limit);
 		if (r != (int)want.size())
@@ -686,7 +691,7 @@ struct format_fuzz : ::testing::Test {
 			n.rows[r] += (c.m.rows >> r) & 1;
 
 		size_t len = c.m.out.size();
-		const size_t limits[] = {0, 1, (size_t)(2 + rng() % 7), len, len ? len - 1 : len + 1,
+		const size_t limits[] = {0,	  1, (size_t)(2 + rng() % 7), len, len ? len - 1 : len + 1,
 					 NO_LIMIT};
 		for (size_t limit : limits)
 			memory(c, limit);
@@ -715,8 +720,8 @@ TEST_F(format_fuzz, engine_agrees_with_model_and_host)
 
 	printf("formatter: %llu executions over %llu formats (%llu per seed, %zu seeds from %llu), "
 	       "%llu also compared with the host's vsnprintf, %llu mismatches\n",
-	       n.executions, n.formats, count, seeds.size(), (unsigned long long)seeds[0],
-	       n.host_compared, n.mismatches);
+	       n.executions, n.formats, count, seeds.size(), (unsigned long long)seeds[0], n.host_compared,
+	       n.mismatches);
 	printf("formats touching each deviation from C:\n");
 	for (int r = 0; r < N_ROWS; r++)
 		printf("  %8llu  %s\n", n.rows[r], row_text[r]);

@@ -43,11 +43,11 @@ struct heap_fuzz : fuzz::fault_log {
 	fuzz::fill_level fill;
 	unsigned long long bad = 0, zeroed = 0;
 	unsigned long long allocs = 0, new_groups = 0, refusals = 0, frees = 0, drained = 0;
-	unsigned long long held = 0, max_held = 0;	// bytes
+	unsigned long long held = 0, max_held = 0; // bytes
 	size_t max_blocks = 0, max_groups = 0;
 	u32 pages, end;
-	model::held_blocks blocks{1};	// address -> size asked
-	int shrink = 0;			// after a refusal, ask for ever less
+	model::held_blocks blocks{1}; // address -> size asked
+	int shrink = 0;		      // after a refusal, ask for ever less
 
 	explicit heap_fuzz(unsigned long long seed) : rng(seed)
 	{
@@ -89,8 +89,10 @@ struct heap_fuzz : fuzz::fault_log {
 		if (shrink)
 			return shrink;
 		u32 r = rng() % 100;
-		return r < 40 ? (int)(rng() % 65) : r < 70 ? 65 + (int)(rng() % 448)
-			: r < 92 ? 513 + (int)(rng() % 3584) : 4097 + (int)(rng() % (2 * PAGE));
+		return r < 40	? (int)(rng() % 65)
+		       : r < 70 ? 65 + (int)(rng() % 448)
+		       : r < 92 ? 513 + (int)(rng() % 3584)
+				: 4097 + (int)(rng() % (2 * PAGE));
 	}
 
 	void alloc()
@@ -101,8 +103,8 @@ struct heap_fuzz : fuzz::fault_log {
 		u32 expect = model::predict_heap(size);
 		u32 got = (u32)(uintptr_t)(zero ? kzalloc(size) : kmalloc(size));
 		// Where first fit puts it, unless it needs a new group.
-		if (!check(!expect || got == expect, "block of " + std::to_string(size) +
-							     " bytes not where first fit puts it"))
+		if (!check(!expect || got == expect,
+			   "block of " + std::to_string(size) + " bytes not where first fit puts it"))
 			return;
 		if (!got) {
 			refusals++;
@@ -120,9 +122,11 @@ struct heap_fuzz : fuzz::fault_log {
 			}
 			return;
 		}
-		if (!check(!(got & 3) && in_a_group(got, size) && !blocks.overlaps(got, size) && !blocks.len.count(got),
-			   "block of " + std::to_string(size) + " bytes misaligned, outside the groups "
-								 "or over a held block"))
+		if (!check(!(got & 3) && in_a_group(got, size) && !blocks.overlaps(got, size) &&
+				   !blocks.len.count(got),
+			   "block of " + std::to_string(size) +
+				   " bytes misaligned, outside the groups "
+				   "or over a held block"))
 			return;
 		if (!expect) {
 			// A new group at the tail, holding the block.
@@ -132,8 +136,9 @@ struct heap_fuzz : fuzz::fault_log {
 			u32 ga = (u32)(uintptr_t)g;
 			if (!check(!groups.count(validate::to_phys(g)) && got > ga &&
 					   got + size <= ga + g->pg_alloc_pages * PAGE,
-				   "block of " + std::to_string(size) + " bytes needing a new group not in "
-									"the tail group"))
+				   "block of " + std::to_string(size) +
+					   " bytes needing a new group not in "
+					   "the tail group"))
 				return;
 			new_groups++;
 		}
@@ -173,8 +178,7 @@ struct heap_fuzz : fuzz::fault_log {
 	{
 		u32 addr = 0;
 		switch (rng() % 4) {
-		case 0:
-			break;	// null
+		case 0: break; // null
 		case 1:
 			if (blocks.len.empty())
 				return;
@@ -195,7 +199,7 @@ struct heap_fuzz : fuzz::fault_log {
 			break;
 		}
 		if (blocks.len.count(addr))
-			return;	// reallocated since
+			return; // reallocated since
 		auto groups = validate::heap_groups();
 		check(kfree((void *)(uintptr_t)addr) == -1, "bad kfree accepted");
 		check(validate::heap_groups() == groups, "a bad kfree changed the groups");
@@ -207,7 +211,7 @@ struct heap_fuzz : fuzz::fault_log {
 		sim::reset();
 		init_page_allocator(S, end);
 		kmalloc_init();
-		const u32 capacity = pages - 3;	// the start-up caches and the spare stay
+		const u32 capacity = pages - 3; // the start-up caches and the spare stay
 		for (op = 0; op < ops && fault.empty(); op++) {
 			bool was_filling = phase.filling;
 			if (rng() % 16 == 0)
@@ -237,7 +241,8 @@ TEST(kmalloc_fuzz, random_streams_keep_the_heap_sound)
 		f.run(run.ops);
 		if (!fuzz::passed(f, s))
 			break;
-		printf("[ heap seed %llu ] %llu operations over %u pages: %llu allocations (%llu new groups), "
+		printf("[ heap seed %llu ] %llu operations over %u pages: %llu allocations (%llu new "
+		       "groups), "
 		       "%llu refused (%u times full), %llu frees, %llu bad; at most %zu blocks, %llu bytes "
 		       "held in up to %zu groups (%llu%% of the pages)\n",
 		       s, f.op, f.pages, f.allocs, f.new_groups, f.refusals, f.phase.fills, f.frees, f.bad,

@@ -74,8 +74,8 @@ struct cache_fuzz : fuzz::fault_log {
 	int cache_size = 0, size = 0;
 	mem_cache *c = nullptr;
 	layout want;
-	std::vector<u32> bits;			// the bitmap as it must be
-	std::vector<model::pattern> patterns;	// per slot, while in use
+	std::vector<u32> bits;		      // the bitmap as it must be
+	std::vector<model::pattern> patterns; // per slot, while in use
 	int held = 0;
 
 	explicit cache_fuzz(unsigned long long seed) : rng(seed) {}
@@ -91,11 +91,11 @@ struct cache_fuzz : fuzz::fault_log {
 		if (!check(c->list.next == &c->list && c->list.prev == &c->list, "list link changed") ||
 		    !check(c->total == want.total && c->start == want.slot0 &&
 				   c->end == (unsigned long)block + cache_size &&
-				   c->struct_size == (unsigned long)size &&
-				   c->bitmap == (u32 *)(block + H),
+				   c->struct_size == (unsigned long)size && c->bitmap == (u32 *)(block + H),
 			   "header fields changed") ||
 		    !check(c->free == want.total - held, "free is " + std::to_string(c->free) +
-								 ", expected " + std::to_string(want.total - held)))
+								 ", expected " +
+								 std::to_string(want.total - held)))
 			return false;
 		for (int w = 0; w < want.bwords; w++)
 			if (!check(c->bitmap[w] == bits[w], "bitmap word " + std::to_string(w) + " wrong"))
@@ -127,8 +127,8 @@ struct cache_fuzz : fuzz::fault_log {
 				continue;
 			}
 			if (!check(c == (mem_cache *)block, "cache of " + std::to_string(cache_size) +
-							      " bytes, slots of " + std::to_string(size) +
-							      " not built"))
+								    " bytes, slots of " +
+								    std::to_string(size) + " not built"))
 				return false;
 			bits.assign(want.bwords, 0);
 			patterns.assign(want.total, {});
@@ -137,7 +137,7 @@ struct cache_fuzz : fuzz::fault_log {
 				return false;
 			if (want.total >= 4)
 				return true;
-			rejected++;	// too few slots to fill by halves
+			rejected++; // too few slots to fill by halves
 		}
 	}
 
@@ -174,8 +174,8 @@ struct cache_fuzz : fuzz::fault_log {
 		do
 			i = (int)(rng() % want.total);
 		while (!in_use(i));
-		check(model::intact((u8 *)slot(i), size, patterns[i]), "slot " + std::to_string(i) +
-									     " overwritten while in use");
+		check(model::intact((u8 *)slot(i), size, patterns[i]),
+		      "slot " + std::to_string(i) + " overwritten while in use");
 		check(mem_cache_free(c, (void *)slot(i)) == 0, "free of slot in use refused");
 		flip(i);
 		held--;

@@ -13,11 +13,26 @@ using validate::used_slots;
 
 namespace {
 
-mem_cache *startup_dcache() { return (mem_cache *)to_virt(S); }
-mem_cache *startup_ccache() { return (mem_cache *)to_virt(S + PAGE); }
-u32 pfn(u32 phys) { return phys >> 12; }
-u32 alloc(int pages) { return (u32)(uintptr_t)alloc_page(pages); }
-int release(u32 phys) { return free_page((void *)(uintptr_t)phys); }
+mem_cache *startup_dcache()
+{
+	return (mem_cache *)to_virt(S);
+}
+mem_cache *startup_ccache()
+{
+	return (mem_cache *)to_virt(S + PAGE);
+}
+u32 pfn(u32 phys)
+{
+	return phys >> 12;
+}
+u32 alloc(int pages)
+{
+	return (u32)(uintptr_t)alloc_page(pages);
+}
+int release(u32 phys)
+{
+	return free_page((void *)(uintptr_t)phys);
+}
 
 page_area *area_at(u32 phys)
 {
@@ -46,7 +61,7 @@ bool unmapped(u32 phys)
 struct page_test : twin_test {
 	u32 end = 0;
 	u32 index_pages = 0;
-	u32 low = 0;	// the first free page after start-up, above the index
+	u32 low = 0; // the first free page after start-up, above the index
 	void start(u32 pages)
 	{
 		end = end_of(pages);
@@ -85,7 +100,7 @@ TEST_F(page_test, startup_leaves_one_free_area_and_the_spare_at_the_top)
 	ASSERT_EQ(index_pages, 1u);
 	auto v = validate::page_areas();
 	ASSERT_EQ(v.size(), 3u);
-	EXPECT_EQ(v[0], (area_view{pfn(S) + 2, 1, 1}));	// the index
+	EXPECT_EQ(v[0], (area_view{pfn(S) + 2, 1, 1})); // the index
 	EXPECT_EQ(v[1], (area_view{pfn(low), 60, 0}));
 	EXPECT_EQ(v[2], (area_view{pfn(end) - 1, 1, 1}));
 	EXPECT_EQ(allocator.free_pages, 60u);
@@ -101,7 +116,8 @@ TEST_F(page_test, startup_leaves_one_free_area_and_the_spare_at_the_top)
 	auto maps = sim::calls_named("map");
 	ASSERT_EQ(maps.size(), 2u);
 	EXPECT_EQ(maps[0].args, (std::vector<u32>{S, S + validate::WINDOW, 3, MAP_USR_RW, 0}));
-	EXPECT_EQ(maps[1].args, (std::vector<u32>{end - PAGE, end - PAGE + validate::WINDOW, 1, MAP_USR_RW, 0}));
+	EXPECT_EQ(maps[1].args,
+		  (std::vector<u32>{end - PAGE, end - PAGE + validate::WINDOW, 1, MAP_USR_RW, 0}));
 	expect_sound();
 
 	EXPECT_EQ(alloc(1), end - 2 * PAGE);
@@ -125,7 +141,7 @@ TEST_F(page_test, the_index_grows_with_the_range_and_is_mapped_as_used)
 		start(c.pages);
 		EXPECT_EQ(index_pages, c.index_pages);
 		EXPECT_EQ(page_allocator_own_pages(c.pages), 3 + c.index_pages);
-		u32 mapped = 0;	// pages of the index: the first call maps the start-up caches too
+		u32 mapped = 0; // pages of the index: the first call maps the start-up caches too
 		for (auto &m : sim::calls_named("map"))
 			if (m.args[0] >= S && m.args[0] < low)
 				mapped += m.args[2] - (m.args[0] == S ? 2 : 0);
@@ -187,14 +203,14 @@ TEST_F(page_test, free_takes_back_only_the_first_page_of_a_block_in_use)
 		u32 addr;
 		int result;
 	} cases[] = {
-		{block + PAGE, -1},	// inside the block
+		{block + PAGE, -1}, // inside the block
 		{block + 1, -1},
-		{S, -1},		// a start-up cache page is never listed
-		{low, -1},		// the free area
-		{end, -1},		// outside the range
+		{S, -1},   // a start-up cache page is never listed
+		{low, -1}, // the free area
+		{end, -1}, // outside the range
 		{0, -1},
 		{block, 0},
-		{block, -1},		// already free
+		{block, -1}, // already free
 	};
 	for (auto &c : cases) {
 		SCOPED_TRACE(c.addr);
@@ -212,8 +228,8 @@ TEST_F(page_test, freeing_merges_with_each_free_neighbour)
 	// Layout from the bottom: the free area, guard, pred, mid, succ, spare.
 	struct {
 		bool pred_free, succ_free;
-		u32 first_pages;	// pages of the free area that now holds mid
-		int records_back;	// records returned by freeing mid
+		u32 first_pages;  // pages of the free area that now holds mid
+		int records_back; // records returned by freeing mid
 	} cases[] = {
 		{false, false, 1, 0},
 		{true, false, 2, 1},
@@ -313,7 +329,7 @@ TEST_F(page_test, a_data_cache_serves_many_splits_and_goes_back_when_emptied)
 	mem_cache *first = (mem_cache *)to_virt(blocks[0] - PAGE);
 	EXPECT_EQ(sim::calls_named("map").size(), maps + 1);
 	EXPECT_EQ(used_slots(first), 167);
-	EXPECT_EQ(allocator.dcache_list.prev, &first->list);	// full, at the back
+	EXPECT_EQ(allocator.dcache_list.prev, &first->list); // full, at the back
 	expect_sound();
 
 	// The next split makes a second cache, just below its block.
@@ -437,7 +453,7 @@ TEST_F(page_test, a_cache_left_with_free_areas_only_waits_for_room_and_goes_back
 {
 	start(RANGE_FOR_CCACHE);
 	fill_ccache();
-	const u32 top_filler = end - 2 * PAGE;	// its record is in the start-up data cache
+	const u32 top_filler = end - 2 * PAGE; // its record is in the start-up data cache
 	mem_cache *c = area_at(top_filler - 10000 * PAGE)->cache;
 	std::vector<u32> served;
 	for (page_area &a : list_entries(&allocator.page_area_list, &page_area::list))
@@ -486,10 +502,10 @@ TEST_F(page_test, broken_invariants_are_bugs)
 	ASSERT_EQ(release(b), 0);
 	page_area *free_b = area_at(b), *used_a = area_at(a), *used_c = area_at(c);
 	page_area *first = area_at(S + 2 * PAGE);
-	EXPECT_DEATH(merge_free_areas(first, free_b), merge);	// not neighbours
-	EXPECT_DEATH(merge_free_areas(free_b, used_a), merge);	// one in use
+	EXPECT_DEATH(merge_free_areas(first, free_b), merge);  // not neighbours
+	EXPECT_DEATH(merge_free_areas(free_b, used_a), merge); // one in use
 	EXPECT_DEATH(merge_free_areas(used_c, free_b), merge);
-	EXPECT_DEATH(merge_free_areas(free_b, free_b), merge);	// the same record
+	EXPECT_DEATH(merge_free_areas(free_b, free_b), merge); // the same record
 
 	for (u32 pages : {0u, 1u, 2u, 3u}) {
 		sim::reset();
@@ -518,7 +534,7 @@ TEST_F(page_test, free_of_a_page_that_holds_records_is_a_bug)
 	start(RANGE_FOR_CCACHE);
 	u32 first_spare = end - PAGE;
 	fill_ccache();
-	u32 block = alloc(1);	// falls back on the spare
+	u32 block = alloc(1); // falls back on the spare
 	ASSERT_NE(block, 0u);
 	// What full_cache_page_caches_fall_back_on_the_spare shows: the block's
 	// data cache below it, the new spare below that, the old spare now a

@@ -16,7 +16,10 @@ namespace libmem_test {
 constexpr u32 S = 0x100000;
 constexpr u32 PAGE = PAGE_SIZE;
 
-inline u32 end_of(u32 pages) { return S + pages * PAGE; }
+inline u32 end_of(u32 pages)
+{
+	return S + pages * PAGE;
+}
 
 using sim::wire;
 

@@ -16,10 +16,22 @@ namespace {
 
 constexpr u32 H = 24;
 
-u32 addr(const void *p) { return (u32)(uintptr_t)p; }
-km_area *area_of(list_head *l) { return list_entry(l, &km_area::list); }
-km_area *first_area() { return area_of(km_area_start.next); }
-km_area *last_area() { return area_of(km_area_start.prev); }
+u32 addr(const void *p)
+{
+	return (u32)(uintptr_t)p;
+}
+km_area *area_of(list_head *l)
+{
+	return list_entry(l, &km_area::list);
+}
+km_area *first_area()
+{
+	return area_of(km_area_start.next);
+}
+km_area *last_area()
+{
+	return area_of(km_area_start.prev);
+}
 size_t area_count()
 {
 	size_t n = 0;
@@ -30,7 +42,7 @@ size_t area_count()
 
 struct heap_test : twin_test {
 	u32 end = 0;
-	u32 group = 0;	// the start-up group's address
+	u32 group = 0; // the start-up group's address
 	void start(u32 pages = 64)
 	{
 		end = end_of(pages);
@@ -65,7 +77,7 @@ TEST_F(heap_test, startup_group_is_one_free_area_of_three_pages)
 	km_area *a = first_area();
 	EXPECT_EQ(km_area_start.prev, &a->list);
 	EXPECT_EQ(group & 0xfff, 0u);
-	EXPECT_EQ(to_phys(a), end - 4 * PAGE);	// cut below the allocator's spare
+	EXPECT_EQ(to_phys(a), end - 4 * PAGE); // cut below the allocator's spare
 	EXPECT_EQ(a->vaddr, group + H);
 	EXPECT_EQ(a->size, 12264u);
 	EXPECT_EQ(a->used, 0);
@@ -101,7 +113,7 @@ TEST_F(heap_test, blocks_are_cut_from_the_top_of_the_free_area)
 	// Freed in any order, the group goes back to the page allocator.
 	EXPECT_EQ(kfree(c), 0);
 	EXPECT_EQ(kfree(a), 0);
-	EXPECT_EQ(area_count(), 3u);	// c went into the free area, a stands alone
+	EXPECT_EQ(area_count(), 3u); // c went into the free area, a stands alone
 	EXPECT_EQ(kfree(b), 0);
 	EXPECT_TRUE(list_empty(&km_area_start));
 	expect_sound();
@@ -112,11 +124,11 @@ TEST_F(heap_test, a_request_that_fits_nowhere_gets_a_group_sized_to_it)
 	struct {
 		int size;
 		int pages;
-		u32 offset;	// of the block from its group
+		u32 offset; // of the block from its group
 		u32 block_size;
 	} cases[] = {
-		{4048, 1, H, 4072},		// taken whole: 4048 + 2 headers is one page
-		{4049, 2, 8192 - 4052, 4052},	// rounded up to 4 bytes, cut from the top
+		{4048, 1, H, 4072},	      // taken whole: 4048 + 2 headers is one page
+		{4049, 2, 8192 - 4052, 4052}, // rounded up to 4 bytes, cut from the top
 		{5000, 2, 8192 - 5000, 5000},
 		{20000, 5, 5 * 4096 - 20000, 20000},
 	};
@@ -136,7 +148,7 @@ TEST_F(heap_test, a_request_that_fits_nowhere_gets_a_group_sized_to_it)
 		EXPECT_EQ(block->size, c.block_size);
 		expect_sound();
 		EXPECT_EQ(kfree(p), 0);
-		EXPECT_EQ(area_count(), 1u);	// the new group went back
+		EXPECT_EQ(area_count(), 1u); // the new group went back
 		expect_sound();
 	}
 }
@@ -154,12 +166,12 @@ TEST_F(heap_test, kfree_refuses_what_is_not_a_block_in_use)
 		EXPECT_EQ(validate::heap(), before);
 	};
 	refused(nullptr);
-	refused((char *)a + 4);			// inside a block
-	refused((char *)a - H);			// its header
-	refused((void *)(uintptr_t)(group + H));	// the free area
+	refused((char *)a + 4);			 // inside a block
+	refused((char *)a - H);			 // its header
+	refused((void *)(uintptr_t)(group + H)); // the free area
 	refused((void *)0x12345678);
 	EXPECT_EQ(kfree(a), 0);
-	refused(a);				// already free
+	refused(a); // already free
 	EXPECT_EQ(kfree(b), 0);
 	EXPECT_EQ(sim::console(), "");
 }
@@ -205,9 +217,9 @@ TEST_F(heap_test, areas_of_neighbouring_groups_never_merge)
 	group = addr(first_area());
 	ASSERT_EQ(free_page((void *)(uintptr_t)hole), 0);
 
-	void *a = kmalloc(12000);	// the top of the start-up group
-	void *b = kmalloc(200);		// leaves 16 bytes free at its bottom
-	void *c = kmalloc(100);		// no room: a second group
+	void *a = kmalloc(12000); // the top of the start-up group
+	void *b = kmalloc(200);	  // leaves 16 bytes free at its bottom
+	void *c = kmalloc(100);	  // no room: a second group
 	km_area *g2 = area_of(km_area_start.prev->prev);
 	ASSERT_EQ(g2->pg_alloc_pages, 1);
 	ASSERT_EQ(addr(g2), group + 3 * PAGE);
@@ -217,7 +229,7 @@ TEST_F(heap_test, areas_of_neighbouring_groups_never_merge)
 	// neighbour in memory too; they stay apart.
 	EXPECT_EQ(kfree(a), 0);
 	EXPECT_EQ(area_count(), 5u);
-	EXPECT_EQ(g2->size, 4072u - 127 + 3);	// the cut point rounded up
+	EXPECT_EQ(g2->size, 4072u - 127 + 3); // the cut point rounded up
 	expect_sound();
 
 	// b joins both its neighbours, and the start-up group goes back.
@@ -232,11 +244,11 @@ TEST_F(heap_test, areas_of_neighbouring_groups_never_merge)
 
 TEST_F(heap_test, kzalloc_clears_the_size_asked)
 {
-	void *keep = kmalloc(8);	// holds the group while p comes and goes
+	void *keep = kmalloc(8); // holds the group while p comes and goes
 	u8 *p = (u8 *)kmalloc(64);
 	memset(p, 0xaa, 64);
 	ASSERT_EQ(kfree(p), 0);
-	u8 *q = (u8 *)kzalloc(61);	// rounded up to 64: the same place
+	u8 *q = (u8 *)kzalloc(61); // rounded up to 64: the same place
 	ASSERT_EQ(q, p);
 	for (int i = 0; i < 61; i++)
 		ASSERT_EQ(q[i], 0) << i;
@@ -275,16 +287,16 @@ TEST_F(heap_test, broken_invariants_are_bugs)
 	km_area *free_first = first_area(), *used_b = area_of(free_first->list.next);
 	km_area *free_a = area_of(used_b->list.next);
 	const char *merge = "BUG in file: kmalloc/kmalloc.cc function: km_merge_free_areas line: [0-9]+";
-	EXPECT_DEATH(km_merge_free_areas(free_first, free_a), merge);	// not neighbours
-	EXPECT_DEATH(km_merge_free_areas(used_b, free_a), merge);	// one in use
+	EXPECT_DEATH(km_merge_free_areas(free_first, free_a), merge); // not neighbours
+	EXPECT_DEATH(km_merge_free_areas(used_b, free_a), merge);     // one in use
 	EXPECT_DEATH(km_merge_free_areas(free_a, free_a), merge);
 
 	const char *empty = "BUG in file: kmalloc/kmalloc.cc function: km_free_empty_pages line: [0-9]+";
-	free_a->pg_alloc_pages = 1;	// a group mark on a header inside a page
+	free_a->pg_alloc_pages = 1; // a group mark on a header inside a page
 	EXPECT_DEATH(km_free_empty_pages(free_a), empty);
 	free_a->pg_alloc_pages = 0;
 
-	free_first->size = 12268;	// a "whole" group that is not whole pages
+	free_first->size = 12268; // a "whole" group that is not whole pages
 	EXPECT_DEATH(km_free_empty_pages(free_first),
 		     "Error: free_area->size: 0x12268, with km_area_struct: 0x12292, PAGE_MASK: 0xfff\n\r"
 		     "BUG in file: kmalloc/kmalloc.cc function: km_free_empty_pages");
@@ -302,7 +314,7 @@ TEST_F(heap_test, group_pages_the_allocator_no_longer_holds_are_a_bug)
 TEST_F(heap_test, no_pages_for_the_first_group_leave_the_heap_empty)
 {
 	sim::reset();
-	init_page_allocator(S, end_of(6));	// two pages free: too few
+	init_page_allocator(S, end_of(6)); // two pages free: too few
 	auto before = validate::page_areas();
 	EXPECT_EQ(kmalloc_init(), -1);
 	EXPECT_TRUE(list_empty(&km_area_start));

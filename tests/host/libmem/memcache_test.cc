@@ -11,7 +11,10 @@ namespace {
 
 alignas(4096) u8 block[2 * 4096];
 
-u32 at(u32 offset) { return (u32)(uintptr_t)block + offset; }
+u32 at(u32 offset)
+{
+	return (u32)(uintptr_t)block + offset;
+}
 
 const char TOO_SMALL[] = "Cache too small for given struct_size\n";
 const char INVALID[] = "Invalid parameters.\n";
@@ -26,24 +29,24 @@ struct cache_test : twin_test {
 };
 
 struct capacity_case {
-	u32 offset;		// of the block from a page boundary
+	u32 offset; // of the block from a page boundary
 	int cache_size, struct_size;
 	unsigned aligned;
-	int total;		// -1: refused with `message`
-	u32 slot0;		// offset of slot 0 from the block
+	int total; // -1: refused with `message`
+	u32 slot0; // offset of slot 0 from the block
 	const char *message;
 };
 
 const capacity_case capacity_cases[] = {
-	{0, 4096, 24, 0, 167, 56, nullptr},	// the page allocator's record page
+	{0, 4096, 24, 0, 167, 56, nullptr}, // the page allocator's record page
 	{0, 80, 24, 0, 1, 36, nullptr},
-	{0, 79, 24, 0, -1, 0, TOO_SMALL},	// refused after the bitmap is counted
+	{0, 79, 24, 0, -1, 0, TOO_SMALL}, // refused after the bitmap is counted
 	{0, 56, 24, 0, -1, 0, TOO_SMALL},
-	{0, 55, 24, 0, -1, 0, TOO_SMALL},	// refused by the first size check
+	{0, 55, 24, 0, -1, 0, TOO_SMALL}, // refused by the first size check
 	{0, 0, 24, 0, -1, 0, TOO_SMALL},
 	{0, -1, 24, 0, -1, 0, INVALID},
 	{0, 4096, -1, 0, -1, 0, INVALID},
-	{0, 4096, 0, 0, -1, 0, INVALID},	// a zero slot size is refused too
+	{0, 4096, 0, 0, -1, 0, INVALID}, // a zero slot size is refused too
 	// Aligned: slot 0 moves from +40 to +64, which costs one slot.
 	{0, 4096, 64, 1, 61, 64, nullptr},
 	// Aligned and already on a multiple: nothing lost.
@@ -167,13 +170,13 @@ TEST_F(cache_test, refused_frees_name_their_reason_and_change_nothing)
 		u32 offset;
 		const std::string &message;
 	} cases[] = {
-		{0, outside},		// the header
-		{55, outside},		// just below slot 0
-		{4096, outside},	// the block's end
+		{0, outside},	 // the header
+		{55, outside},	 // just below slot 0
+		{4096, outside}, // the block's end
 		{5000, outside},
 		{57, unaligned},	// one byte into slot 0
 		{80, twice},		// slot 1, never allocated
-		{56 + 167 * 24, twice},	// a slot-sized step into the left-over tail
+		{56 + 167 * 24, twice}, // a slot-sized step into the left-over tail
 	};
 	mem_cache *cache = page_of_records();
 	mem_cache_alloc(cache);
@@ -198,7 +201,7 @@ TEST_F(cache_test, free_count_beyond_total_is_reported_after_the_fact)
 {
 	mem_cache *cache = page_of_records();
 	void *slot = mem_cache_alloc(cache);
-	cache->free = cache->total;	// a count that has drifted
+	cache->free = cache->total; // a count that has drifted
 	EXPECT_EQ(mem_cache_free(cache, slot), -1);
 	EXPECT_EQ(sim::console(),
 		  wire("Error: Anomaly in cache occupied state:\nMore free elements than total.\n"));
@@ -219,7 +222,7 @@ TEST_F(cache_test, full_bitmap_with_free_slots_is_a_bug)
 
 TEST(cache_bits, scan_stops_at_the_limit_and_crosses_words)
 {
-	u32 words[2] = {0xffffffff, 0x7f};	// bits 0..38 set
+	u32 words[2] = {0xffffffff, 0x7f}; // bits 0..38 set
 	EXPECT_EQ(find_and_set_first_free_bit(words, 39), -1);
 	EXPECT_EQ(words[1], 0x7fu);
 	EXPECT_EQ(find_and_set_first_free_bit(words, 40), 39);

@@ -24,13 +24,13 @@ using rng = std::mt19937_64;
 // A run says when it is full, by full() directly or by refused() on each
 // refusal once `refusals_to_drain` of them mean full.
 struct phases {
-	unsigned fill_percent = 80;	// allocations among the operations while filling
+	unsigned fill_percent = 80; // allocations among the operations while filling
 	size_t drained = 0;
 	unsigned refusals_to_drain = 1;
 
 	bool filling = true;
-	unsigned fills = 0;	// times the allocator was found full
-	unsigned refusals = 0;	// in this filling phase
+	unsigned fills = 0;    // times the allocator was found full
+	unsigned refusals = 0; // in this filling phase
 
 	// Whether the next operation should allocate (mostly, while filling).
 	bool want_alloc(rng &r, size_t held)
@@ -98,10 +98,7 @@ struct held_blocks {
 		return it != len.begin() && std::prev(it)->first + std::prev(it)->second * unit > addr;
 	}
 	// A held block chosen at random.
-	std::map<u32, u32>::iterator pick(rng &r)
-	{
-		return std::next(len.begin(), r() % len.size());
-	}
+	std::map<u32, u32>::iterator pick(rng &r) { return std::next(len.begin(), r() % len.size()); }
 	void add(u32 addr, u32 n, const pattern &pat)
 	{
 		len[addr] = n;

@@ -18,12 +18,24 @@ namespace validate {
 constexpr u32 WINDOW = PAGER_WINDOW;
 constexpr u32 PAGE = PAGE_SIZE;
 
-inline u32 to_phys(const void *virt) { return (u32)(uintptr_t)virt - WINDOW; }
-inline void *to_virt(u32 phys) { return (void *)(uintptr_t)(phys + WINDOW); }
+inline u32 to_phys(const void *virt)
+{
+	return (u32)(uintptr_t)virt - WINDOW;
+}
+inline void *to_virt(u32 phys)
+{
+	return (void *)(uintptr_t)(phys + WINDOW);
+}
 
-inline bool links_ok(const list_head *l) { return l->next->prev == l && l->prev->next == l; }
+inline bool links_ok(const list_head *l)
+{
+	return l->next->prev == l && l->prev->next == l;
+}
 
-inline int used_slots(const mem_cache *c) { return c->total - c->free; }
+inline int used_slots(const mem_cache *c)
+{
+	return c->total - c->free;
+}
 
 inline int bitmap_count(const mem_cache *c)
 {
@@ -100,7 +112,7 @@ inline std::string index_sound(const std::set<mem_cache *> &record_pages)
 	for (mem_cache *c : record_pages)
 		want[(to_phys(c) >> 12) - x.base] |= RECORDS;
 	page_area *first = list_entry(allocator.page_area_list.next, &page_area::list);
-	want[first->pfn - x.base] |= RECORDS;	// the index
+	want[first->pfn - x.base] |= RECORDS; // the index
 
 	const char *what[] = {"in-use start", "free start", "records"};
 	for (u32 i = 0; i < x.frames; i++) {
@@ -116,7 +128,8 @@ inline std::string index_sound(const std::set<mem_cache *> &record_pages)
 	for (u32 i = 0; i < x.frames; i++)
 		if ((want[i] & (USED | FREE)) &&
 		    !test_frame_bit(x.mapped, (u32)((u8 *)&x.area_at[i] - x.pages) / PAGE))
-			return "the area table's page for frame " + std::to_string(i) + " is not marked mapped";
+			return "the area table's page for frame " + std::to_string(i) +
+			       " is not marked mapped";
 	int lowest = -1;
 	for (u32 i = 0; i < x.frames && lowest < 0; i++)
 		if (want[i] & FREE)
@@ -125,8 +138,8 @@ inline std::string index_sound(const std::set<mem_cache *> &record_pages)
 		return "the lowest free start is noted as " + std::to_string(x.lowest_free) + ", not " +
 		       std::to_string(lowest);
 	if (allocator.free_pages != free_pages)
-		return "the free count is " + std::to_string(allocator.free_pages) + ", the free areas hold " +
-		       std::to_string(free_pages);
+		return "the free count is " + std::to_string(allocator.free_pages) +
+		       ", the free areas hold " + std::to_string(free_pages);
 	return "";
 }
 
@@ -171,7 +184,7 @@ inline std::string page_allocator(u32 start, u32 end, const std::map<u32, u32> *
 	own_pages.insert(allocator.spare);
 
 	std::map<mem_cache *, int> named, named_in_use;
-	std::map<u32, u32> in_use;	// pfn -> pages of every area in use
+	std::map<u32, u32> in_use; // pfn -> pages of every area in use
 	u32 pfn = (start >> 12) + 2, used_pages = 0, free_pages = 0;
 	bool prev_free = false;
 	int n = 0;
@@ -184,7 +197,8 @@ inline std::string page_allocator(u32 start, u32 end, const std::map<u32, u32> *
 		if (a.numpages == 0 || a.used > 1)
 			return err.str() + "empty or bad used flag";
 		if (n == 1 && (!a.used || a.numpages != index_pages))
-			return err.str() + "not the index, in use, of " + std::to_string(index_pages) + " pages";
+			return err.str() + "not the index, in use, of " + std::to_string(index_pages) +
+			       " pages";
 		if (!a.used && prev_free)
 			return err.str() + "two free neighbours";
 		u32 cp = to_phys(a.cache);

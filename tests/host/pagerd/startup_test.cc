@@ -186,8 +186,8 @@ TEST_F(pager_test, every_record_starts_empty_and_free_ones_read_minus_one)
 	// map word is cut short.
 	struct {
 		u32 frames, hole_from, hole_to;
-	} cases[] = {{32768, 0, 0}, {32768, 0x40, 0x200}, {32768, 0x41, 0x1ff}, {1000, 0, 0},
-		     {32767, 0x60, 0x80}};
+	} cases[] = {
+		{32768, 0, 0}, {32768, 0x40, 0x200}, {32768, 0x41, 0x1ff}, {1000, 0, 0}, {32767, 0x60, 0x80}};
 	for (auto c : cases) {
 		sim::reset();
 		board(BOARD_IMAGES, c.frames);

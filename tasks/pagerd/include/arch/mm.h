@@ -8,11 +8,11 @@ struct tcb;
 
 // The one fault being served; lives on the fault entry's stack.
 struct fault_data {
-	fault_kdata *kdata;	// 0x00: as received
-	u32 reason;		// 0x04: VM_READ or VM_WRITE after classification
-	u32 address;		// 0x08: faulting address, not page-aligned
-	vm_area *vma;		// 0x0c: region holding address, or none
-	tcb *task;		// 0x10: faulting task
+	fault_kdata *kdata; // 0x00: as received
+	u32 reason;	    // 0x04: VM_READ or VM_WRITE after classification
+	u32 address;	    // 0x08: faulting address, not page-aligned
+	vm_area *vma;	    // 0x0c: region holding address, or none
+	tcb *task;	    // 0x10: faulting task
 };
 static_assert(sizeof(fault_data) == 20);
 
