@@ -20,7 +20,8 @@
 //         parameters' names, in order
 #pragma once
 
-// clang-format off: one row a line, as the table reads
+// One row a line, as the table reads.
+// clang-format off
 #define Q7_OPS(X) \
 	X(ipc, IPC, message, int, (q7id_t to, q7id_t from, u32 tag), (to, from, tag)) \
 	X(map, MAP, fifth, int, (void *phys, void *virt, u32 npages, u32 flags, q7id_t tid), \

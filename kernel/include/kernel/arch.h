@@ -22,42 +22,16 @@ static_assert(offsetof(regs, r) == FRAME_R0 && offsetof(regs, sp) == FRAME_SP &&
 
 namespace cp15 {
 
-static inline u32 read_dfsr()
-{
-	u32 v;
-	asm volatile("mrc p15, 0, %0, c5, c0, 0" : "=r"(v));
-	return v;
-}
-static inline u32 read_ifsr()
-{
-	u32 v;
-	asm volatile("mrc p15, 0, %0, c5, c0, 1" : "=r"(v));
-	return v;
-}
-static inline u32 read_far()
-{
-	u32 v;
-	asm volatile("mrc p15, 0, %0, c6, c0, 0" : "=r"(v));
-	return v;
-}
-static inline u32 read_control()
-{
-	u32 v;
-	asm volatile("mrc p15, 0, %0, c1, c0, 0" : "=r"(v));
-	return v;
-}
-static inline void write_control(u32 v)
-{
-	asm volatile("mcr p15, 0, %0, c1, c0, 0" : : "r"(v) : "memory");
-}
-static inline void write_ttbr(u32 v)
-{
-	asm volatile("mcr p15, 0, %0, c2, c0, 0" : : "r"(v) : "memory");
-}
-static inline void write_dacr(u32 v)
-{
-	asm volatile("mcr p15, 0, %0, c3, c0, 0" : : "r"(v) : "memory");
-}
+// One accessor a line, as the table reads.
+// clang-format off
+static inline u32 read_dfsr() { u32 v; asm volatile("mrc p15, 0, %0, c5, c0, 0" : "=r"(v)); return v; }
+static inline u32 read_ifsr() { u32 v; asm volatile("mrc p15, 0, %0, c5, c0, 1" : "=r"(v)); return v; }
+static inline u32 read_far() { u32 v; asm volatile("mrc p15, 0, %0, c6, c0, 0" : "=r"(v)); return v; }
+static inline u32 read_control() { u32 v; asm volatile("mrc p15, 0, %0, c1, c0, 0" : "=r"(v)); return v; }
+static inline void write_control(u32 v) { asm volatile("mcr p15, 0, %0, c1, c0, 0" : : "r"(v) : "memory"); }
+static inline void write_ttbr(u32 v) { asm volatile("mcr p15, 0, %0, c2, c0, 0" : : "r"(v) : "memory"); }
+static inline void write_dacr(u32 v) { asm volatile("mcr p15, 0, %0, c3, c0, 0" : : "r"(v) : "memory"); }
+// clang-format on
 
 // The caches are virtually indexed and tagged: whenever a virtual-to-physical
 // mapping changes, dirty lines must reach memory and every stale line and
