@@ -304,7 +304,7 @@ char *umaxtostr(char *buf, uintmax_t u, int base, const char *digits)
 // they are inlined into format_string's one loop.
 #define STEP __attribute__((always_inline)) inline
 
-// One conversion specification, from its '%' up to its conversion letter,
+// One conversion, from its '%' up to its conversion letter,
 // and then what the conversion made of its argument. Fresh at every '%'.
 struct spec {
 	bool alt = false;	 // '#'
@@ -366,7 +366,7 @@ STEP void read_precision(spec &s, const char *&fmt, va_list &ap)
 	}
 }
 
-// Reads the flags, width, precision and length of the specification at
+// Reads the flags, width, precision and length of the conversion at
 // fmt, in any order and any number of times, and returns the character
 // that ends them, with fmt past it: the conversion letter, or '\0', with
 // fmt left on the terminator, for a format that ends first. One switch
@@ -544,7 +544,7 @@ STEP then convert(spec &s, char ch, sink &o, va_list &ap, char *buf_end)
 		(void)va_arg(ap, double);
 		return then::done;
 	default:
-		// '\0' too: a format that ends inside a specification shows it as
+		// '\0' too: a format that ends inside a conversion shows it as
 		// far as it goes, like a conversion the engine does not know.
 		return then::echo;
 	}
@@ -592,7 +592,7 @@ STEP void put_field(sink &o, spec &s, char *buf_end)
 	fprintf1(o, s);
 }
 
-// One conversion specification at fmt, its '%'; returns what follows it.
+// One conversion at fmt, its '%'; returns what follows it.
 STEP const char *put_conversion(sink &o, const char *fmt, va_list &ap)
 {
 	const char *const start = fmt++;
