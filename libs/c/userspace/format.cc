@@ -128,24 +128,24 @@ inline void copy_text(char *&out, const char *&f, size_t room)
 #endif
 
 // A write function may take fewer bytes than offered (a device that takes
-// one at a time): the rest is offered again until all is written. One that
-// takes none has failed, and the rest of the run is dropped, as character
-// by character each would have failed. False then.
-inline bool write(FILE *stream, const char *p, size_t len)
+// one at a time): the rest is offered again until all is written. A call
+// that takes none refused the first byte it was offered: that byte alone is
+// dropped, as the fputc of it would have failed, and the rest of the run is
+// offered on. The position counts only the bytes taken, as fputc's does.
+inline void write(FILE *stream, const char *p, size_t len)
 {
 	if (!stream->write_fn)
-		return false;
+		return;
 	while (len) {
 		size_t done = stream->write_fn((void *)p, stream->current_pos, len, stream->handle);
-		if (done == 0)
-			return false;
 		if (done > len) // more than offered: count only what was
 			done = len;
 		stream->current_pos += (long)done;
+		if (done == 0) // refused: drop that one byte
+			done = 1;
 		p += done;
 		len -= done;
 	}
-	return true;
 }
 
 // k copies of c, a space or a zero, to the stream. Out of line: padding is
@@ -159,8 +159,7 @@ __attribute__((noinline)) void fill_stream(FILE *stream, char c, size_t k)
 	const char *run = c == ' ' ? spaces : zeros;
 	for (size_t left = k; left;) {
 		const size_t part = left < sizeof spaces ? left : sizeof spaces;
-		if (!write(stream, run, part))
-			break;
+		write(stream, run, part);
 		left -= part;
 	}
 }

@@ -191,6 +191,102 @@ TEST_F(streams, a_failing_stream_still_gets_the_count_produced)
 	}
 }
 
+// A device that refuses some calls outright (takes nothing) and takes at
+// most per_call bytes of the others. It holds the text the engine produces
+// and follows where the engine must be in it: a call that took k bytes
+// moves that far on, a refused call moves one byte on (that byte dropped).
+// Every call must offer exactly the text from there.
+struct refusing_device {
+	enum class refuses { every_call, every_second_call, first_call_only };
+	refuses rule;
+	size_t per_call;
+	std::string text; // all the engine produces, from memory mode
+	size_t at = 0;	  // the next byte the engine must offer
+	std::string taken;
+	std::vector<size_t> refused; // where in text each refused call began
+	int calls = 0;
+	int wrong_offers = 0;
+	int wrong_positions = 0;
+
+	bool refuse() const
+	{
+		switch (rule) {
+		case refuses::every_call: return true;
+		case refuses::every_second_call: return calls % 2 == 0;
+		case refuses::first_call_only: return calls == 1;
+		}
+		return false;
+	}
+
+	static size_t write(void *data, long position, size_t count, void *handle)
+	{
+		auto *d = (refusing_device *)handle;
+		d->calls++;
+		if (count == 0 || d->text.compare(d->at, count, (const char *)data, count) != 0 ||
+		    d->at + count > d->text.size())
+			d->wrong_offers++;
+		if (position != (long)d->taken.size())
+			d->wrong_positions++;
+		if (d->refuse()) {
+			d->refused.push_back(d->at++);
+			return 0;
+		}
+		const size_t k = std::min(count, d->per_call);
+		d->taken.append((const char *)data, k);
+		d->at += k;
+		return k;
+	}
+};
+
+// Text, padding and zero runs longer than the 16-byte pieces padding goes
+// out in, and the other kinds of run.
+#define LONG_RUNS \
+	"a text run well over sixteen bytes long|%43s|%-40d|%040d|%#30x|%s|%n", "", 7, -12, 0xbeefu, \
+		"a string argument longer than sixteen bytes", &count
+
+TEST_F(streams, a_refused_call_drops_one_byte_and_the_rest_is_offered)
+{
+	using refuses = refusing_device::refuses;
+	int count = 0;
+	char all[512];
+	const int want = format_mem(all, sizeof all - 1, LONG_RUNS);
+	ASSERT_LT(want, (int)sizeof all - 1);
+	for (refuses rule : {refuses::every_call, refuses::every_second_call, refuses::first_call_only})
+		for (size_t per_call : {(size_t)1, (size_t)5, (size_t)1000}) {
+			SCOPED_TRACE(testing::Message()
+				     << "rule " << (int)rule << ", " << per_call << " bytes a call");
+			refusing_device d{rule, per_call, std::string(all, (size_t)want)};
+			FILE f{};
+			f.handle = &d;
+			f.write_fn = refusing_device::write;
+			count = 0;
+			EXPECT_EQ(format_to(&f, LONG_RUNS), want);
+			EXPECT_EQ(count, want);
+			EXPECT_EQ(d.at, (size_t)want) << "not every byte was offered";
+			EXPECT_EQ(d.wrong_offers, 0);
+			EXPECT_EQ(d.wrong_positions, 0);
+			EXPECT_EQ(f.current_pos, (long)d.taken.size());
+			// What the device took is the text less the first byte of
+			// each refused offer, and nothing else.
+			std::string kept = d.text;
+			for (size_t i = d.refused.size(); i--;)
+				kept.erase(d.refused[i], 1);
+			EXPECT_EQ(d.taken, kept);
+			switch (rule) {
+			case refuses::every_call:
+				EXPECT_EQ(d.taken, "");
+				EXPECT_EQ(d.calls, want);
+				break;
+			case refuses::first_call_only:
+				EXPECT_EQ(d.taken, std::string(all + 1, (size_t)want - 1));
+				break;
+			case refuses::every_second_call:
+				EXPECT_EQ(d.taken.size() + (size_t)(d.calls / 2), (size_t)want);
+				break;
+			}
+		}
+}
+
 TEST_F(streams, console_write_path_passes_every_byte_in_order)
 {
 	char data[] = {'o', '\n', 'k', '\0', '\r'};
