@@ -515,16 +515,17 @@ int find_and_free_page_area(void *addr, page_allocator *p)
 	// Below the range the subtraction wraps past the frame count.
 	u32 i = (u32)(a >> PAGE_SHIFT) - x->base;
 
-	if ((a & PAGE_MASK) || i >= x->frames || !test_frame_bit(x->used_start, i))
+	// A page that holds the allocator's own records (a record cache, the
+	// spare, the index) stays in use for as long as they live there: handed
+	// out again, its next owner would overwrite them. It was never handed
+	// out, so freeing it is refused like any other address that starts no
+	// area in use.
+	if ((a & PAGE_MASK) || i >= x->frames || !test_frame_bit(x->used_start, i) ||
+	    test_frame_bit(x->records, i))
 		return -1;
 	page_area *area = x->area_at[i];
 	if (!area->used)
 		return -1;
-	// Such a page is in use for as long as it holds records: handed out
-	// again, its next owner would overwrite them. Only a defect of the
-	// caller gives one back.
-	if (test_frame_bit(x->records, i))
-		BUG();
 
 	clear_frame_bit(x->used_start, i);
 	area->used = 0;

@@ -90,8 +90,9 @@ void init_page_allocator(unsigned long start, unsigned long end);
 // Physical address of `quantity` contiguous pages now in use, 0 for none.
 // The pages are neither mapped nor cleared.
 void *alloc_page(int quantity);
-// Gives back a whole area by its first page: 0, or -1 when no area in use
-// starts at paddr.
+// Gives back a whole area by its first page: 0, or -1, with nothing
+// changed, when no area in use starts at paddr or the page holds the
+// allocator's own records (index, record caches, the spare).
 int free_page(void *paddr);
 
 mem_cache *new_allocator_startup_cache(unsigned long *start);

@@ -527,10 +527,11 @@ TEST_F(page_test, cache_page_that_cannot_be_given_back_is_a_bug)
 }
 
 // A page the allocator holds for its own records is in use for as long as
-// they live there: giving it back would hand it out again under them.
-TEST_F(page_test, free_of_a_page_that_holds_records_is_a_bug)
+// they live there: giving it back would hand it out again under them. It
+// was never handed out, so its free is refused like any bad address, and
+// nothing changes: the areas, the index's bytes, the free count.
+TEST_F(page_test, free_of_a_page_that_holds_records_is_refused_and_changes_nothing)
 {
-	const char *bug = "BUG in file: mm/alloc_page.cc function: find_and_free_page_area line: [0-9]+";
 	start(RANGE_FOR_CCACHE);
 	u32 first_spare = end - PAGE;
 	fill_ccache();
@@ -556,11 +557,25 @@ TEST_F(page_test, free_of_a_page_that_holds_records_is_a_bug)
 		     {"a data cache", data_cache},
 		     {"an earlier data cache", earlier_cache},
 		     {"a cache-page cache", first_spare},
-		     {"the index", S + 2 * PAGE}};
+		     {"the index", S + 2 * PAGE},
+		     {"the start-up data cache", S},
+		     {"the start-up cache-page cache", S + PAGE}};
+	const page_index &x = allocator.index;
+	auto index_bytes = [&] {
+		return std::vector<u8>(x.pages, x.pages + page_index_pages(x.frames) * PAGE);
+	};
 	for (auto &c : cases) {
-		ASSERT_NE(area_at(c.page), nullptr) << c.what;
-		EXPECT_EQ(area_at(c.page)->used, 1u) << c.what;
-		EXPECT_DEATH(release(c.page), bug) << c.what;
+		SCOPED_TRACE(c.what);
+		const auto areas = validate::page_areas();
+		const auto index = index_bytes();
+		const u32 free_pages = allocator.free_pages;
+		const mem_cache *spare_cache = allocator.spare;
+		EXPECT_EQ(release(c.page), -1);
+		EXPECT_EQ(validate::page_areas(), areas);
+		EXPECT_EQ(index_bytes(), index);
+		EXPECT_EQ(allocator.free_pages, free_pages);
+		EXPECT_EQ(allocator.spare, spare_cache);
+		expect_sound();
 	}
 	// The blocks they serve are freed as ever; the allocator gives such a
 	// page back itself once its last record goes (nested_free_... above).
