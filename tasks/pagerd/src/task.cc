@@ -127,19 +127,12 @@ int start_init_tasks(struct initdata *initdata)
 	return 0;
 }
 
-// The frames free once every task has been started: what the running tasks
-// share when the allocator runs out.
-static int free_after_start_up;
-
 int init_pm(struct initdata *initdata)
 {
 	int err = create_init_tcbs(initdata);
 	if (err)
 		return err;
-	if ((err = start_init_tasks(initdata)))
-		return err;
-	free_after_start_up = free_page_count();
-	return 0;
+	return start_init_tasks(initdata);
 }
 
 tcb *find_task(int tid)
@@ -150,25 +143,47 @@ tcb *find_task(int tid)
 	return nullptr;
 }
 
-// A task's share is the frames free after start-up over the tasks still
-// running. While frames are free anyone may take them; once none is left, a
-// task within its share is served at the expense of the largest holder, if
-// that one holds more than its share. So a task that stays within its share
-// is never stopped for want of memory, whatever the others take.
+// What a fault that found no memory can leave free: the frame of a private
+// copy, given back when no heap page was left for the copy's shadow record.
+// Any other failure leaves none: a one-page request fails only when no page
+// at all is free (the allocator serves one page from any free area, however
+// small, records and all).
+#define FRAMES_A_REFUSAL_LEAVES 1
+
+// A task's share is what the running tasks could hold together, over their
+// number: the frames they hold plus those free, less what a fault that
+// found no memory may still leave free. The pager's own frames, its
+// allocator's record pages and its heap, come out of the same pool as the
+// tasks' and grow with what the tasks hold and how fragmented memory is;
+// they are counted out of the shares at the moment of the shortage, when
+// they are known exactly, rather than charged to the tasks they serve
+// (a page of records serves many tasks) or held back as a worst case
+// (which would cost every task frames it could have had). So the shares add
+// up to no more than the tasks can hold at once: when a task holding fewer
+// than its share finds no frame, the others hold more than theirs together,
+// and one of them more than its own.
+//
+// While frames are free anyone may take them; once none is left, a task
+// within its share is served at the expense of the largest holder, if that
+// one holds more than its share. So a task that stays within its share is
+// never stopped for want of memory, whatever the others take.
 tcb *over_share_holder(const tcb *faulting)
 {
-	u32 running = 0;
+	u32 running = 0, held = 0;
 	tcb *largest = nullptr;
 	for (tcb &task : list_entries(&tcb_head.list, &tcb::list)) {
 		if (task.state != TASK_RUNNING)
 			continue;
 		running++;
+		held += task.frames;
 		if (!largest || task.frames > largest->frames)
 			largest = &task;
 	}
 	if (!largest)
 		return nullptr;
-	u32 share = (u32)free_after_start_up / running;
+	u32 holdable = held + allocator.free_pages;
+	holdable = holdable > FRAMES_A_REFUSAL_LEAVES ? holdable - FRAMES_A_REFUSAL_LEAVES : 0;
+	u32 share = holdable / running;
 	if (faulting->frames > share || largest->frames <= share)
 		return nullptr;
 	return largest;

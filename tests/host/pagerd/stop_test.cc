@@ -141,9 +141,11 @@ std::string over_share_line(int hog, u32 pages, int for_tid)
 	       " pages, over its share; stopped for task " + std::to_string(for_tid) + ".\n";
 }
 
-// Two tasks share a board's 41 free frames, 20 each. They take pages, the
-// test takes every frame left, and task 2 faults once more: it is served at
-// task 1's expense only when it is within its share and task 1 is not.
+// Two tasks on a board with 41 free frames take pages, the test takes every
+// frame left, as the pager's own records and heap would, and task 2 faults
+// once more. The shares are what the tasks hold, less the one frame a
+// refusal may leave, over two: task 2 is served at task 1's expense only
+// when it is within its share and task 1 is not.
 struct exhaustion_case {
 	u32 pages1, pages2;
 	bool hog_stopped;
@@ -154,8 +156,9 @@ TEST_F(stop_test, at_exhaustion_only_a_hog_over_its_share_is_stopped_for_another
 	const exhaustion_case cases[] = {
 		{30, 0, true},	 // the classic hog: task 2 is served
 		{21, 20, true},	 // task 2 at its share exactly
-		{20, 15, false}, // nobody over: task 2 is refused
-		{5, 21, false},	 // task 2 itself over: refused, task 1 keeps all
+		{20, 15, true},	 // the frames not the tasks' leave shares of 17
+		{20, 21, false}, // task 2 over by one: refused, task 1 keeps all
+		{5, 21, false},	 // task 2 far over
 	};
 	for (const exhaustion_case &c : cases) {
 		SCOPED_TRACE(std::to_string(c.pages1) + " and " + std::to_string(c.pages2) + " pages");

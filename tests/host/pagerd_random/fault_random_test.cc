@@ -11,10 +11,14 @@
 // before the task's first fault, less what the others took meanwhile. Once
 // every task of a board is stopped, the allocator holds no more pages for
 // its records than start-up left it. When memory runs out, a task within
-// its share (the frames free after start-up over the tasks running) is
-// served at the expense of the largest holder over its share, and is
-// refused only when no task is over its share: the model counts every
-// task's frames and predicts each such stop.
+// its share (the frames the running tasks hold and those free, less one,
+// over the tasks running) is served at the expense of the largest holder
+// over its share, and is refused only when no task is over its share: the
+// model counts every task's frames and predicts each such stop. A third run
+// runs boards out of memory by patterns in which nobody need be over a
+// share when it happens (tasks in turn, one parked at a share, all near
+// theirs, stops that scatter the free frames) while the pager's heap grows
+// on the tasks' behalf: whoever is refused holds at least its share.
 //
 // Longer runs: Q7_FUZZ_COUNT=N sets the faults per seed, Q7_FUZZ_SEED=N runs
 // one seed; a failure names its seed, e.g.
@@ -111,6 +115,7 @@ struct task_model {
 struct stats {
 	long faults = 0, accesses = 0, illegal = 0, no_memory = 0, copies = 0, epochs = 0;
 	long ignored = 0, stops = 0, given_back = 0, over_share = 0, boards_stopped = 0;
+	long patterns = 0, refused_near_share = 0; // exhaustion patterns run; refusals in them
 };
 
 // What the stop of a task found while its space still stood, before the
@@ -153,11 +158,15 @@ struct world {
 	std::map<u32, u32> startup_blocks; // frames start-up holds for good
 	double hostility = 0;		   // chance that an access meant to be illegal is kept
 	int copies = 0;			   // frames left in a page cache by a private copy, of running tasks
-	int start_up_free = 0;		   // what the running tasks share
+	int start_up_free = 0;		   // frames free once start-up is done
 	std::vector<stop_view> stops;	   // filled by the twin's stop hook, in order
 	std::deque<std::string> trail;
 
-	world(u32 seed, bool exhaust, stats &st) : rng(seed), exhaust(exhaust), st(st) {}
+	bool patterns; // every epoch starts with an exhaustion pattern
+	bool pattern = false;
+	world(u32 seed, bool exhaust, bool patterns, stats &st)
+	    : rng(seed), exhaust(exhaust || patterns), st(st), patterns(patterns)
+	{}
 
 	u32 below(u32 n) { return n ? rng() % n : 0; }
 	bool chance(u32 percent) { return below(100) < percent; }
@@ -206,8 +215,10 @@ struct world {
 			at = pages_of(at + len) * PAGE + PAGE * below(3);
 		}
 		u32 used = at / PAGE + below(4);
-		u32 frames = exhaust	  ? frames_for(used, below(41))
-			     : chance(10) ? PAGE_MAP_FRAMES
+		// An exhaustion pattern's board is larger, so that the allocator's
+		// records take pages of their own before memory runs out.
+		u32 frames = exhaust	  ? frames_for(used, pattern ? 100 + below(300) : below(41))
+				  : chance(10) ? PAGE_MAP_FRAMES
 					  : frames_for(used, 200 + below(2800));
 
 		sim::reset();
@@ -258,6 +269,7 @@ struct world {
 			if (std::string err = map_extra_regions(t); !err.empty())
 				return err;
 		filler.clear();
+		grown.clear();
 		if (exhaust && chance(30)) {
 			fill_heap(); // so that a private copy's shadow record needs a frame too
 			std::map<u32, u32> held = heap_records();
@@ -349,6 +361,9 @@ struct world {
 			u32 pages = 1 + below(2);
 			extra.push_back({TASK_PAGES_END - pages, TASK_PAGES_END, ANON_RW, 0, 0});
 		}
+		// Room for a pattern's task to take its share and more.
+		if (pattern)
+			extra.push_back({0x40000, 0x40000 + 400, ANON_RW, 0, 0});
 
 		for (auto &r : extra) {
 			u32 pages = r.pfn_end - r.pfn_start;
@@ -580,24 +595,33 @@ struct world {
 		return n;
 	}
 
-	u32 share()
+	// A task's share when the pager judges a shortage with `free` frames
+	// free: the frames the running tasks hold and those free, less the one
+	// frame a fault that found no memory may leave free, over the tasks
+	// running.
+	u32 share(int free)
 	{
-		u32 running = 0;
+		u32 running = 0, holdable = (u32)free;
 		for (auto &t : tasks)
-			running += !t.stopped;
-		return running ? (u32)start_up_free / running : 0;
+			if (!t.stopped) {
+				running++;
+				holdable += frames_of(t);
+			}
+		holdable = holdable > 1 ? holdable - 1 : 0;
+		return running ? holdable / running : 0;
 	}
 
-	// The task the pager must stop when a fault of t finds no frame: the
-	// first running task that holds the most, if that is over its share and
-	// t is not; none when the fault is to be refused.
-	task_model *hog_for(const task_model &t)
+	// The task the pager must stop when a fault of t finds no frame while
+	// `free` frames are free: the first running task that holds the most, if
+	// that is over its share and t is not; none when the fault is to be
+	// refused.
+	task_model *hog_for(const task_model &t, int free)
 	{
 		task_model *largest = nullptr;
 		for (auto &h : tasks)
 			if (!h.stopped && (!largest || frames_of(h) > frames_of(*largest)))
 				largest = &h;
-		u32 s = share();
+		u32 s = share(free);
 		if (frames_of(t) > s || !largest || frames_of(*largest) <= s)
 			return nullptr;
 		return largest;
@@ -991,10 +1015,15 @@ struct world {
 				return "fault: console \"" + out + "\"";
 			// Out of memory: first the stops of the hogs the rule picks, each
 			// judged with the shares the stops before it left.
-			size_t at = served.size();
+			// Each judgement is made with the frames free then, which the
+			// stop it leads to (a hog's, or the task's own) saw.
+			size_t at = served.size(), judged = 0;
+			auto free_when_judged = [&] {
+				return judged < stops.size() ? stops[judged].free_pages : 0;
+			};
 			std::string over = " pages, over its share; stopped for task ";
 			while (out.find(wire(over), at) < out.find(wire("\n"), at)) {
-				task_model *hog = needs_memory ? hog_for(t) : nullptr;
+				task_model *hog = needs_memory ? hog_for(t, free_when_judged()) : nullptr;
 				if (!hog)
 					return "a hog stopped that the shares spare: console \"" +
 					       out.substr(at) + "\"";
@@ -1005,6 +1034,7 @@ struct world {
 					return "hog line \"" + out.substr(at) + "\", not \"" + line + "\"";
 				if (std::string e = stopped(*hog, out, at + line.size(), &at); !e.empty())
 					return e;
+				judged++;
 				st.over_share++;
 			}
 			// Then the fault is refused only when no hog is left to stop:
@@ -1014,12 +1044,19 @@ struct world {
 			if (needs_memory && out.compare(at, no_memory.size(), no_memory) == 0) {
 				if (o.ok)
 					return "an access refused for want of memory went through";
-				if (task_model *hog = hog_for(t))
+				const int free = free_when_judged();
+				if (task_model *hog = hog_for(t, free))
 					return "task " + std::to_string(t.tid) +
 					       ", within its share, refused while task " +
 					       std::to_string(hog->tid) + " holds " +
 					       std::to_string(frames_of(*hog)) +
-					       " frames, over its share of " + std::to_string(share());
+					       " frames, over its share of " + std::to_string(share(free));
+				// Whatever the others hold: the shares add up to what the
+				// tasks can hold, so one below its share is never refused.
+				if (frames_of(t) < share(free))
+					return "task " + std::to_string(t.tid) + " refused holding " +
+					       std::to_string(frames_of(t)) + " frames, below its share of " +
+					       std::to_string(share(free));
 				if (std::string e = stopped(t, out, at + no_memory.size()); !e.empty())
 					return e;
 				st.no_memory++;
@@ -1148,15 +1185,172 @@ struct world {
 		return check_world(t, 0);
 	}
 
+	// ---- exhaustion patterns ----
+
+	// An access of t that takes a fresh frame: a first read of a file page,
+	// the store into a page of an anonymous region (after the read that
+	// maps the zero page there), or a private copy. False when t has none
+	// left.
+	bool fresh_access(task_model &t, u32 *a, kind *k)
+	{
+		for (auto &r : t.regions)
+			for (u32 vp = r.pfn_start; vp < r.pfn_end; vp++) {
+				page_model *p = t.page_at(vp);
+				u32 at = vp << PAGE_SHIFT | below(PAGE);
+				bool takes =
+					r.file ? !p || (r.flags & VMA_PRIVATE && !p->copied) : !p || p->zero;
+				kind want = r.file && !p ? READ : WRITE;
+				if (!takes || illegal(t, at, want) || (!p && !r.file && illegal(t, at, READ)))
+					continue;
+				*a = at;
+				*k = !p && !r.file ? READ : want;
+				return true;
+			}
+		return false;
+	}
+
+	// The pager's heap takes a page of its own, as it does for the records
+	// of the tasks' regions and copies: a block that fills a fresh group,
+	// kept as the test's own. The shares must leave such pages out.
+	void heap_grows()
+	{
+		constexpr int BLOCK = PAGE - 3 * (int)sizeof(km_area);
+		void *b = kmalloc(BLOCK);
+		if (!b)
+			return;
+		for (km_area &a : list_entries(&km_area_start, &km_area::list))
+			if (a.used && a.vaddr == addr(b))
+				filler[a.vaddr] = a.size;
+		grown.push_back(addr(b));
+	}
+	std::vector<u32> grown; // heap_grows' blocks, given back once every task is stopped
+
+	// One fresh frame for t, the zero-page read before an anonymous store
+	// included; now and then the heap grows first. False when t has no
+	// fresh page left or is stopped.
+	bool take_fresh(task_model &t, std::string *err)
+	{
+		u32 a;
+		kind k;
+		if (t.stopped || !fresh_access(t, &a, &k))
+			return false;
+		if (chance(4))
+			heap_grows();
+		trail.push_back("task " + std::to_string(t.tid) + " takes " + hex(a));
+		if (trail.size() > 12)
+			trail.pop_front();
+		if (k == READ && !t.region_at(a >> PAGE_SHIFT)->file) {
+			if ((*err = access(t, a, READ, 0)).empty() && !t.stopped)
+				*err = access(t, a, WRITE, (u8)rng());
+		} else {
+			*err = access(t, a, k, (u8)rng());
+		}
+		return true;
+	}
+
+	std::vector<task_model *> running_tasks()
+	{
+		std::vector<task_model *> r;
+		for (auto &t : tasks)
+			if (!t.stopped)
+				r.push_back(&t);
+		return r;
+	}
+
+	// The running tasks take fresh pages in turn, `burst` at a time, until
+	// none has any left; a task refused on the way is stopped and drops out.
+	std::string in_turn(u32 burst)
+	{
+		for (bool any = true; any;) {
+			any = false;
+			for (task_model *t : running_tasks())
+				for (u32 i = 0; i < burst; i++) {
+					std::string e;
+					if (!take_fresh(*t, &e))
+						break;
+					if (!e.empty())
+						return e;
+					any = true;
+				}
+		}
+		return "";
+	}
+
+	// t takes fresh pages until it holds `target` frames, or cannot.
+	std::string take_up_to(task_model &t, u32 target)
+	{
+		std::string e;
+		while (frames_of(t) < target && take_fresh(t, &e))
+			if (!e.empty())
+				return e;
+		return "";
+	}
+
+	// Near a share: the share as the frames free after start-up would give
+	// it (what a pager that forgot its own frames would grant) or as the
+	// pager grants it now, give or take two frames.
+	u32 near_a_share()
+	{
+		u32 running = (u32)running_tasks().size();
+		u32 s = chance(50) ? (u32)start_up_free / running : share(free_page_count());
+		return s + below(5) - 2;
+	}
+
+	// Runs of the board out of memory in which nobody need be over a share
+	// when it runs out: tasks taking pages in turn, one parked at a share,
+	// several near theirs, and stops that leave the free frames scattered.
+	// Every refusal on the way is judged in access(): the refused task
+	// holds at least its share.
+	std::string exhaustion_pattern()
+	{
+		st.patterns++;
+		long no_memory = st.no_memory;
+		const u32 bursts[] = {1, 2, 3, 5};
+		u32 burst = bursts[below(4)];
+		std::string e;
+		switch (below(4)) {
+		case 0: break; // in turn from the start
+		case 1: {      // one parks at a share, in a receive as it were
+			task_model &parked = *running_tasks()[below((u32)running_tasks().size())];
+			e = take_up_to(parked, near_a_share());
+			break;
+		}
+		case 2: // every task near its share
+			for (task_model *t : running_tasks())
+				if (e.empty())
+					e = take_up_to(*t, near_a_share());
+			break;
+		case 3: { // a few pages each in turn, then stops that scatter what comes free
+			u32 rounds = 1 + below((u32)start_up_free / (u32)running_tasks().size() + 1);
+			for (u32 i = 0; i < rounds && e.empty(); i++)
+				for (task_model *t : running_tasks())
+					if (e.empty())
+						e = take_up_to(*t, frames_of(*t) + 1);
+			for (task_model *t : running_tasks())
+				if (e.empty() && running_tasks().size() > 1 && chance(40))
+					e = random_stop(*t);
+			break;
+		}
+		}
+		if (e.empty())
+			e = in_turn(burst);
+		st.refused_near_share += st.no_memory - no_memory;
+		return e;
+	}
+
 	std::string epoch()
 	{
 		st.epochs++;
 		trail.clear();
+		pattern = patterns;
 		if (std::string e = boot(); !e.empty())
 			return "start-up: " + e;
 		task_model &first = tasks[0];
 		if (std::string e = check_world(first, 0); !e.empty())
 			return "after start-up: " + e;
+		if (pattern)
+			if (std::string e = exhaustion_pattern(); !e.empty())
+				return "exhaustion pattern: " + e;
 		// An epoch ends when its tasks are stopped, its faults are done, or
 		// every page its accesses reach is mapped already.
 		long limit = st.faults + 800 + below(1500), last_fault_step = 0, faults = st.faults;
@@ -1197,7 +1391,13 @@ struct world {
 		for (auto &t : tasks)
 			all &= t.stopped;
 		if (all) {
-			// Everything back: every data cache made since has gone again.
+			// Everything back: every data cache made since has gone again,
+			// once the heap gives back what it grew by for the tasks.
+			for (u32 b : grown) {
+				kfree((void *)(uintptr_t)b);
+				filler.erase(b);
+			}
+			grown.clear();
 			st.boards_stopped++;
 			ledger l = ledger_now();
 			if (l.records != at_start.records ||
@@ -1229,29 +1429,38 @@ struct world {
 	}
 };
 
-void run_seeds(bool exhaust, u32 first_seed, int count, const char *name)
+void run_seeds(bool exhaust, u32 first_seed, int count, const char *name, bool patterns = false)
 {
 	long per_seed = pagerd_random::faults_per_seed();
 	std::vector<u32> seeds = pagerd_random::seeds(first_seed, count);
 	stats st;
 	for (u32 seed : seeds) {
-		world w(seed, exhaust, st);
+		world w(seed, exhaust, patterns, st);
 		std::string err = w.run(per_seed);
 		ASSERT_EQ(err, "") << "seed " << seed << " (Q7_FUZZ_SEED=" << seed << ")";
 	}
 	printf("%s: %zu seeds, %ld epochs, %ld accesses, %ld faults (%ld illegal, %ld out of memory), "
 	       "%ld private copies, %ld messages of stopped tasks ignored, %ld stops giving back %ld pages, "
-	       "%ld of them hogs over their share; %ld boards with every task stopped\n",
+	       "%ld of them hogs over their share; %ld boards with every task stopped; %ld exhaustion "
+	       "patterns, %ld refusals in them\n",
 	       name, seeds.size(), st.epochs, st.accesses, st.faults, st.illegal, st.no_memory, st.copies,
-	       st.ignored, st.stops, st.given_back, st.over_share, st.boards_stopped);
+	       st.ignored, st.stops, st.given_back, st.over_share, st.boards_stopped, st.patterns,
+	       st.refused_near_share);
 	EXPECT_GE(st.faults, per_seed * (long)seeds.size());
-	EXPECT_GT(st.illegal, 0);
+	// A pattern's tasks take only pages they may; the random steps after it
+	// find its tasks stopped.
+	if (!patterns) {
+		EXPECT_GT(st.illegal, 0);
+	}
 	EXPECT_GT(st.stops, st.illegal + st.no_memory);
 	EXPECT_GT(st.given_back, 0);
 	EXPECT_GT(st.boards_stopped, 0);
-	if (exhaust) {
+	if (exhaust || patterns) {
 		EXPECT_GT(st.no_memory, 0);
 		EXPECT_GT(st.over_share, 0);
+	}
+	if (patterns) {
+		EXPECT_GT(st.refused_near_share, 0);
 	}
 }
 
@@ -1263,6 +1472,13 @@ TEST(pagerd_random, faults_served_as_the_model_says)
 TEST(pagerd_random, faults_that_run_out_of_frames_keep_nothing)
 {
 	run_seeds(true, 1001, 8, "faults with few frames");
+}
+
+// Boards run out of memory by tasks that stay near their shares: whoever
+// is refused holds at least its share.
+TEST(pagerd_random, exhaustion_refuses_no_task_below_its_share)
+{
+	run_seeds(true, 2001, 6, "exhaustion patterns", true);
 }
 
 } // namespace
