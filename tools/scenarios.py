@@ -60,12 +60,18 @@ but `about` optional; a check's description is the key it is filed under:
            last refusal
   all_back the pager has as many free pages after the last stop as after
            any stop before
-  over_share  [{thread, for}]: a fault of thread `for` finds no frame and
-           the pager stops thread `thread`, the largest holder over its
-           share, for it: one line saying so in the turn that serves that
-           fault, the stop line right after, giving back at least the pages
-           the line says it held, and nothing of the thread afterwards. In
-           all, these stops and no others
+  over_share  [{thread, for, or_refused, announce, never}]: a fault of
+           thread `for` finds no frame and the pager stops thread `thread`,
+           the largest holder over its share, for it: one line saying so in
+           the turn that serves that fault, the stop line right after,
+           giving back at least the pages the line says it held, and nothing
+           of the thread afterwards. In all, these stops and no others. With
+           or_refused = true, should the fault that finds no frame be
+           thread `thread`'s own instead (two tasks that take frames in
+           turn, which of them runs memory out hangs on the frames free),
+           the pager may as well refuse it with "No memory to serve fault":
+           then it is checked as a `refused` entry with that line and the
+           entry's `announce` and `never`
   shares   n: each task refused partway through the range it announced,
            but the first, touched at least n per cent of the pages the
            first touched before its refusal
@@ -88,6 +94,7 @@ KEYS = {'about', 'pager', 'memory', 'syncs', 'wait', 'judges', 'never', 'count',
         'over_share'}
 REFUSED_KEYS = {'task', 'thread', 'name', 'line', 'kind', 'no_vma', 'address', 'announce', 'never', 'waits'}
 OVER_SHARE_KEYS = {'thread', 'for'}
+OR_REFUSED_KEYS = {'or_refused', 'announce', 'never'}
 PAGERS = {'pagerd', 'bringup'}
 # Lines of a kernel panic, a pager defect or a fault nobody may take, which
 # end every boot, the bench's included, as a failure.
@@ -111,7 +118,8 @@ def load():
         for name, boot in tables.items():
             where = f'{os.path.relpath(path, ROOT)}: [{name}]'
             unknown = (set(boot) - KEYS | {k for r in boot.get('refused', []) for k in set(r) - REFUSED_KEYS}
-                       | {k for h in boot.get('over_share', []) for k in set(h) ^ OVER_SHARE_KEYS})
+                       | {k for h in boot.get('over_share', [])
+                          for k in set(h) ^ (OVER_SHARE_KEYS | (OR_REFUSED_KEYS if h.get('or_refused') else set()))})
             if unknown or 'about' not in boot or boot.get('pager', 'pagerd') not in PAGERS:
                 sys.exit(f'{where}: unknown keys {sorted(unknown)}, no about, or no such pager')
             if name in boots:
