@@ -127,25 +127,49 @@ inline void copy_text(char *&out, const char *&f, size_t room)
 }
 #endif
 
-// A write function may take fewer bytes than offered (a device that takes
-// one at a time): the rest is offered again until all is written. A call
-// that takes none refused the first byte it was offered: that byte alone is
+// The rest of a run after a write call that took `done` bytes, fewer than
+// the len offered: the rest is offered again until all is written. A call
+// that took none refused the first byte it was offered: that byte alone is
 // dropped, as the fputc of it would have failed, and the rest of the run is
 // offered on. The position counts only the bytes taken, as fputc's does.
-inline void write(FILE *stream, const char *p, size_t len)
+// Out of line: only a slow or refusing device comes here.
+__attribute__((noinline, cold)) void write_rest(FILE *stream, const char *p, size_t len, size_t done)
 {
-	if (!stream->write_fn)
-		return;
-	while (len) {
-		size_t done = stream->write_fn((void *)p, stream->current_pos, len, stream->handle);
-		if (done > len) // more than offered: count only what was
-			done = len;
+	for (;;) {
 		stream->current_pos += (long)done;
 		if (done == 0) // refused: drop that one byte
 			done = 1;
 		p += done;
 		len -= done;
+		if (!len)
+			return;
+		done = stream->write_fn((void *)p, stream->current_pos, len, stream->handle);
+		if (done > len) // more than offered: count only what was
+			done = len;
 	}
+}
+
+// A run to the stream's write function in one call, the common case; a
+// call that takes fewer bytes than offered (a device that takes one at a
+// time, or one that refuses) goes on in write_rest. Inline in the text
+// runs' path, the hottest.
+inline void write_inline(FILE *stream, const char *p, size_t len)
+{
+	if (!stream->write_fn || !len)
+		return;
+	size_t done = stream->write_fn((void *)p, stream->current_pos, len, stream->handle);
+	if (done >= len) // all of it; more than offered counts only what was
+		stream->current_pos += (long)len;
+	else
+		write_rest(stream, p, len, done);
+}
+
+// The same out of line, for the conversions' runs and padding: inlined
+// there too, it would cost the engine's other paths registers (and memory
+// mode instructions) for no gain.
+__attribute__((noinline)) void write(FILE *stream, const char *p, size_t len)
+{
+	write_inline(stream, p, len);
 }
 
 // k copies of c, a space or a zero, to the stream. Out of line: padding is
@@ -219,7 +243,7 @@ struct sink {
 			// a move for every character, to reach *end after the write
 			// as that address plus one.
 			asm("" : "+r"(end));
-			write(stream, fmt, (size_t)(end - fmt));
+			write_inline(stream, fmt, (size_t)(end - fmt));
 			r += (size_t)(end - fmt);
 			return end;
 		}
