@@ -24,15 +24,7 @@ SECTIONS
 	.text : AT(physical_base) { *(.text.head) *(.text .text.*) } :image
 	.rodata : { *(.rodata .rodata.*) } :image
 	.ARM.exidx : { *(.ARM.exidx*) } :image
-	/* Constructors of C++ globals, which start-up calls in this order before
-	 * main: the prioritised ones by priority, then the rest in link order. */
-	.preinit_array : { __preinit_array_start = .; KEEP(*(.preinit_array)) __preinit_array_end = .; } :image
-	.init_array : {
-		__init_array_start = .;
-		KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*))) KEEP(*(.init_array))
-		__init_array_end = .;
-	} :image
-	ASSERT(__preinit_array_end == __init_array_start, "start-up walks both arrays as one")
+#include "../../libs/c/crt/sys-userspace/arch-arm/init_arrays.ld.h"
 	.data : { *(.data .data.*) } :image
 	.init.stack : ALIGN(8) {
 		_start_init = .;
