@@ -6,15 +6,22 @@
 // Strings at the same offset from a word boundary go by words: a pair at a
 // time when both start on a doubleword, where a pair never leaves the page
 // of the string's last byte; otherwise one word at a time, the first word's
-// bytes before the strings forced to 0x01 in both. Strings at different
-// offsets go byte by byte.
+// bytes before the strings forced to 0x01 in both.
+//
+// Strings at different offsets: bytes until a is on a word boundary, then
+// pairs of a's words against words of b put together from two aligned
+// words each (b's bytes from the aligned word below, the rest from the one
+// above). Those loads run ahead of the terminator, so they stay within the
+// pages that a and b are in: a budget of bytes to the nearer page end runs
+// down by 8 a pair, and when it runs out, 4 bytes go one by one into the
+// next page and the pairs start again.
 //
 // The loops stop at words that differ or may hold a null: a null byte x
 // makes x - 1 set its top bit (so, falsely, does a byte from 0x81 up, or
-// one above a null). In the pair loop the test is on the two words' AND,
-// which has a null wherever either has; falsely also where two bytes share
-// no bit. Pair loop: 8 instructions per 8 bytes; word loop: 6 per 4; bytes:
-// 5 each.
+// one above a null). The pair loops test the two words' AND, which has a
+// null wherever either has; falsely also where two bytes share no bit.
+// Cost: 8 instructions per 8 bytes for aligned pairs, 15 per 8 for the put
+// together pairs, 6 per 4 for words, 6 a byte.
 //
 // At a stop the exact test, (w - 0x01010101) & ~w & 0x80808080, marks the
 // first null of a's word w, and a ^ b the differing bytes: the lowest set
@@ -22,8 +29,54 @@
 // None set means a false stop: the loop goes on.
 //
 // Registers: r0 a, r1 b, r2 r3 a's words, r5 r6 b's, r4 0x01010101 (shifted
-// left by 7 it is 0x80808080), ip and lr the tests.
+// left by 7 it is 0x80808080), ip and lr the tests. Put together pairs: r7
+// the bits of b's aligned word below b, r8 32 less that, r9 the budget (its
+// bytes times 2^20), r10 or r6 the word below, ip lr the words of b put
+// together.
 asm(R"(
+	@ A stop in a put together pair: a's words r2 r3, b's ip lr. Goes to
+	@ the end at 3 with the deciding word, or on to `resume` after a false
+	@ stop; `tmp` is the register the loop does not hold the word below in.
+	.macro	stop_put_together tmp, resume
+	sub	r5, r2, r4
+	bic	r5, r5, r2
+	and	r5, r5, r4, lsl #7
+	eor	\tmp, r2, ip
+	orrs	\tmp, r5, \tmp
+	movne	r5, ip
+	movne	ip, \tmp
+	bne	3b
+	sub	r5, r3, r4
+	bic	r5, r5, r3
+	and	r5, r5, r4, lsl #7
+	eor	\tmp, r3, lr
+	orrs	ip, r5, \tmp
+	beq	\resume
+	mov	r2, r3
+	mov	r5, lr
+	b	3b
+	.endm
+
+	@ One pass of the put together pairs: the word below b in `below`, b's
+	@ next two aligned words loaded into r5 and `above` (which then holds
+	@ the word below), the pass ending in `branch` to `to`.
+	.macro	put_together_pair below, above, branch, to
+	subs	r9, r9, #0x00800000
+	bcc	17f
+	ldmia	r0!, {r2, r3}
+	ldmia	r1!, {r5, \above}
+	mov	ip, \below, lsr r7
+	orr	ip, ip, r5, lsl r8
+	mov	lr, r5, lsr r7
+	orr	lr, lr, \above, lsl r8
+	and	r5, r2, r3
+	sub	r5, r5, r4
+	tst	r5, r4, lsl #7
+	cmpeq	r2, ip
+	cmpeq	r3, lr
+	\branch	\to
+	.endm
+
 	.pushsection .text.strcmp, "ax", %progbits
 	.arm
 	.align	2
@@ -31,10 +84,10 @@ asm(R"(
 	.type	strcmp, %function
 strcmp:
 	eor	ip, r0, r1
-	tst	ip, #3
-	bne	7f
-	push	{r4, r5, r6, lr}
+	push	{r4-r10, lr}
 	ldr	r4, 9f
+	tst	ip, #3
+	bne	10f
 	orr	ip, r0, r1
 	tst	ip, #7
 	bne	4f
@@ -74,7 +127,7 @@ strcmp:
 	mov	r5, r5, lsl ip
 	mov	r0, r2, lsr #24
 	sub	r0, r0, r5, lsr #24
-	pop	{r4, r5, r6, pc}
+	pop	{r4-r10, pc}
 	@ One word at a time: the first from the word boundary below the
 	@ strings, the bytes before them forced to 0x01.
 4:	ands	ip, r0, #3
@@ -103,15 +156,43 @@ strcmp:
 	orrs	ip, ip, lr
 	bne	3b
 	b	5b
-	@ Different offsets: byte by byte. C clear (a's byte is null) or Z
-	@ clear (the bytes differ) ends the loop.
-7:	ldrb	r2, [r0], #1
-	ldrb	r3, [r1], #1
+	@ Different offsets. Bytes (ip of them) until a is on a word boundary:
+	@ C clear (a's byte is null) or Z clear (the bytes differ) ends them.
+10:	ands	ip, r0, #3
+	beq	12f
+	rsb	ip, ip, #4
+11:	ldrb	r2, [r0], #1
+	ldrb	r5, [r1], #1
 	cmp	r2, #1
-	cmpcs	r2, r3
-	beq	7b
-	sub	r0, r2, r3
-	bx	lr
+	cmpcs	r2, r5
+	bne	19f
+	subs	ip, ip, #1
+	bne	11b
+	@ b's aligned word below it, and the budget: the bytes from the next
+	@ loads to the nearer page end, none when one starts a page.
+12:	and	r7, r1, #3
+	mov	r7, r7, lsl #3
+	rsb	r8, r7, #32
+	bic	r1, r1, #3
+	ldr	r10, [r1], #4
+	mov	ip, r0, lsl #20
+	mov	lr, r1, lsl #20
+	cmp	ip, lr
+	movlo	ip, lr
+	rsb	r9, ip, #0
+	@ Two pairs a pass, the word below in r10, then in r6.
+13:	put_together_pair r10, r6, bne, 15f
+14:	put_together_pair r6, r10, beq, 13b
+	stop_put_together r6, 13b
+15:	stop_put_together r10, 14b
+	@ The budget ran out: a is at r0, b at the word below plus its
+	@ offset. Four bytes, then the pairs start again.
+17:	add	r1, r1, r7, lsr #3
+	sub	r1, r1, #4
+	mov	ip, #4
+	b	11b
+19:	sub	r0, r2, r5
+	pop	{r4-r10, pc}
 8:	.word	0, 0x7f, 0x7f7f, 0x7f7f7f
 9:	.word	0x01010101
 	.size	strcmp, . - strcmp
