@@ -34,8 +34,25 @@
 // bytes times 2^20), r10 or r6 the word below, ip lr the words of b put
 // together.
 asm(R"(
+	@ The result from the deciding words of a (aw) and b (bw): `syn`
+	@ marks their deciding byte, and its lowest set bit, isolated, has
+	@ 24 - 8 * the byte's place as its leading zeros rounded down to a
+	@ multiple of 8. Shifted left by that, the byte is each word's top one.
+	@ `t` is a scratch register.
+	.macro	decide aw, bw, syn, t
+	rsb	\t, \syn, #0
+	and	\syn, \syn, \t
+	clz	\syn, \syn
+	bic	\syn, \syn, #7
+	mov	\aw, \aw, lsl \syn
+	mov	\bw, \bw, lsl \syn
+	mov	r0, \aw, lsr #24
+	sub	r0, r0, \bw, lsr #24
+	pop	{r4-r10, pc}
+	.endm
+
 	@ A stop in a put together pair: a's words r2 r3, b's ip lr. Goes to
-	@ the end at 3 with the deciding word, or on to `resume` after a false
+	@ its result with the deciding word, or on to `resume` after a false
 	@ stop; `tmp` is the register the loop does not hold the word below in.
 	.macro	stop_put_together tmp, resume
 	sub	r5, r2, r4
@@ -43,18 +60,16 @@ asm(R"(
 	and	r5, r5, r4, lsl #7
 	eor	\tmp, r2, ip
 	orrs	\tmp, r5, \tmp
-	movne	r5, ip
-	movne	ip, \tmp
-	bne	3b
+	beq	.Lsecond\@
+	decide	r2, ip, \tmp, r5
+.Lsecond\@:
 	sub	r5, r3, r4
 	bic	r5, r5, r3
 	and	r5, r5, r4, lsl #7
 	eor	\tmp, r3, lr
 	orrs	ip, r5, \tmp
 	beq	\resume
-	mov	r2, r3
-	mov	r5, lr
-	b	3b
+	decide	r3, lr, ip, r5
 	.endm
 
 	@ One pass of the put together pairs: the word below b in `below`, b's
@@ -113,21 +128,8 @@ strcmp:
 	eor	lr, r3, r6
 	orrs	ip, ip, lr
 	beq	1b
-	mov	r2, r3
-	mov	r5, r6
-	@ ip marks the deciding byte of a's word r2 and b's r5: its lowest set
-	@ bit, isolated, has 24 - 8 * the byte's place as its leading zeros
-	@ rounded down to a multiple of 8. Shifted left by that, the byte is
-	@ each word's top one.
-3:	rsb	lr, ip, #0
-	and	ip, ip, lr
-	clz	ip, ip
-	bic	ip, ip, #7
-	mov	r2, r2, lsl ip
-	mov	r5, r5, lsl ip
-	mov	r0, r2, lsr #24
-	sub	r0, r0, r5, lsr #24
-	pop	{r4-r10, pc}
+	decide	r3, r6, ip, lr
+3:	decide	r2, r5, ip, lr
 	@ One word at a time: the first from the word boundary below the
 	@ strings, the bytes before them forced to 0x01.
 4:	ands	ip, r0, #3
