@@ -2,9 +2,12 @@
 #pragma once
 
 #include <stdarg.h>
+#include <stdbool.h>
 #include <stddef.h>
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 struct __file {
 	void *handle;
@@ -37,4 +40,6 @@ size_t q7kdb_write(void *data, long position, size_t count, void *handle);
 int ser_out(int c);
 int __fputc(int c, FILE *stream);
 
+#ifdef __cplusplus
 } // extern "C"
+#endif
