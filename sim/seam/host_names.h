@@ -19,6 +19,22 @@
 #define memset	 q7c_memset
 #define memcpy	 q7c_memcpy
 #define strlen	 q7c_strlen
+#define memmove	 q7c_memmove
+#define memcmp	 q7c_memcmp
+#define memchr	 q7c_memchr
+#define strnlen	 q7c_strnlen
+#define strcmp	 q7c_strcmp
+#define strncmp	 q7c_strncmp
+#define strcpy	 q7c_strcpy
+#define strncpy	 q7c_strncpy
+#define strcat	 q7c_strcat
+#define strncat	 q7c_strncat
+#define strchr	 q7c_strchr
+#define strrchr	 q7c_strrchr
+#define strstr	 q7c_strstr
+#define strspn	 q7c_strspn
+#define strcspn	 q7c_strcspn
+#define strpbrk	 q7c_strpbrk
 #define raise	 q7c_raise
 
 // The hosted part: the printf family, ctype, errno, stdlib, inttypes.

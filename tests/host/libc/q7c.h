@@ -56,3 +56,20 @@ inline int format_mem(char *buf, size_t n, const char *fmt, ...)
 	va_end(ap);
 	return r;
 }
+
+// The ARM926 rotates an unaligned word load and mangles an unaligned word
+// store, where x86 just does them. With the x86 alignment-check flag set
+// (Linux enables it for user space) a misaligned word access traps instead,
+// so the host catches what would corrupt memory on the board.
+template <class F>
+auto aligned_only(F call)
+{
+#if defined(__i386__)
+	asm volatile("pushfl; orl $0x40000, (%%esp); popfl" ::: "cc", "memory");
+	auto r = call();
+	asm volatile("pushfl; andl $~0x40000, (%%esp); popfl" ::: "cc", "memory");
+	return r;
+#else
+	return call();
+#endif
+}
