@@ -1,10 +1,12 @@
 // The printf family beside printf and vfprintf, and the string and
 // character writers, against the host's C library and on the twin's UART.
 #include "q7c.h"
+#include "../../target/include/int_widths.h"
 
 #include <gtest/gtest.h>
 #include <sim/sim.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -94,6 +96,29 @@ TEST_F(stdio, sprintf_as_the_host)
 #define X(...) unlimited(__VA_ARGS__);
 	FORMATS(X)
 #undef X
+}
+
+// The format macros of <inttypes.h> with each width's extremes, through
+// snprintf on both sides; -Wformat checks every macro against its type.
+
+TEST_F(stdio, every_width_format_macro_prints_as_the_host)
+{
+#define SAME(w, S, U) \
+	for (S s : {std::numeric_limits<S>::min(), (S)-1, std::numeric_limits<S>::max()}) { \
+		const U u = (U)s; \
+		char ours[128], host[128]; \
+		const int r = q7c::q7c_snprintf(ours, sizeof ours, \
+						"%" PRId##w " %" PRIi##w " %" PRIu##w " %" PRIo##w \
+						" %" PRIx##w " %" PRIX##w, \
+						s, s, u, u, u, u); \
+		snprintf(host, sizeof host, \
+			 "%" PRId##w " %" PRIi##w " %" PRIu##w " %" PRIo##w " %" PRIx##w " %" PRIX##w, s, s, \
+			 u, u, u, u); \
+		EXPECT_EQ(r, (int)strlen(host)) << #w; \
+		EXPECT_STREQ(ours, host) << #w; \
+	}
+	INT_WIDTHS(SAME)
+#undef SAME
 }
 
 // A stream into a string, that takes at most `per_call` bytes a call and

@@ -18,6 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <verdict.h>
+#include <int_widths.h>
 
 /* One line per item: its name, the count (decimal, or 0x hex, or 0 octal:
  * strtol in base 0 reads each) and the price in cents. Blank lines and
@@ -117,6 +118,32 @@ static int by_int(const void *a, const void *b)
 	return (x > y) - (x < y);
 }
 
+/* Each width's minimum through its d and i format macros and its maximum
+ * through u, o, x and X, read back: how many of the widths print both
+ * right. -Wformat checks each macro against its type as the board has it. */
+static int widths_right(void)
+{
+	int right = 0;
+	char text[160];
+#define CHECK(w, S, U) \
+	{ \
+		const S min = (S)((uintmax_t)1 << (sizeof(S) * 8 - 1)); \
+		const U max = (U)-1; \
+		snprintf(text, sizeof text, \
+			 "%" PRId##w " %" PRIi##w " %" PRIu##w " %" PRIo##w " %" PRIx##w " %" PRIX##w, min, \
+			 min, max, max, max, max); \
+		char *p = text; \
+		const intmax_t d = strtoimax(p, &p, 10), i = strtoimax(p, &p, 10); \
+		const uintmax_t u = strtoumax(p, &p, 10), o = strtoumax(p, &p, 8); \
+		const uintmax_t x = strtoumax(p, &p, 16), big_x = strtoumax(p, &p, 16); \
+		if (d == min && i == min && u == max && o == max && x == max && big_x == max && *p == '\0') \
+			right++; \
+	}
+	INT_WIDTHS(CHECK)
+#undef CHECK
+	return right;
+}
+
 static int numbers[1000];
 
 int main(int argc, char **argv)
@@ -210,6 +237,9 @@ int main(int argc, char **argv)
 			      !bsearch(&missing, numbers, 1000, sizeof numbers[0], by_int),
 		      "1000 random numbers sorted from %d to %d, each found again, %d not", numbers[0],
 		      numbers[999], missing);
+
+	verdict_check(&v, widths_right() == 14, "%d of the 14 widths' format macros print their extremes",
+		      widths_right());
 
 	const div_t d = div(-17, 5);
 	verdict_check(&v, d.quot == -3 && d.rem == -2 && abs(-17) == 17 && labs(LONG_MIN + 1) == LONG_MAX,
