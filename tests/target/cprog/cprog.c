@@ -249,6 +249,12 @@ int main(int argc, char **argv)
 	for (const char *s = "to the console by character"; *s; s++)
 		putchar(*s);
 	putchar('\n');
+	/* What GCC makes of printf where it may take printf for the library's
+	 * (here, where it is told to): a plain line becomes a call of puts, a
+	 * newline alone one of putchar. The boot checker counts the lines. */
+	__builtin_printf("CPROG: a plain line, printed by puts.\n");
+	fputs("CPROG: a line ended by putchar", stdout);
+	__builtin_printf("\n");
 	fprintf(stderr, "CPROG: main(%d, %p) ends.\n", argc, (void *)argv);
 	verdict_check(&v, argc == 0 && argv == NULL, "main gets argc 0 and a null argv");
 	verdict_done(&v);
