@@ -179,7 +179,8 @@ void sort(char *base, size_t n, const Swap &swap, compare_fn cmp)
 	// Each partition leaves at most half for the part sorted next; the
 	// other waits here, so 32 places suffice for any n below 2^32.
 	struct part {
-		char *lo, *hi;
+		char *lo;
+		size_t n;
 		int budget;
 	} waiting[32];
 	int parts = 0;
@@ -187,30 +188,33 @@ void sort(char *base, size_t n, const Swap &swap, compare_fn cmp)
 	int budget = 0;
 	for (size_t k = n; k > 1; k >>= 1)
 		budget += 2;
-	char *lo = base, *hi = base + (n - 1) * size;
-	for (;;) {
-		if (lo >= hi) {
+	char *lo = base;
+	for (size_t count = n;;) {
+		if (count < 2) {
 			// nothing, or one element, is left of this part
-		} else if ((size_t)(hi - lo) < SHORT * size) {
-			insertion(lo, hi, swap, cmp);
+		} else if (count <= SHORT) {
+			insertion(lo, lo + (count - 1) * size, swap, cmp);
 		} else if (budget == 0) {
-			heapsort(lo, hi, swap, cmp);
+			heapsort(lo, lo + (count - 1) * size, swap, cmp);
 		} else {
 			budget--;
+			char *const hi = lo + (count - 1) * size;
 			char *lt, *gt;
 			const bool swapped = partition(lo, hi, swap, cmp, lt, gt);
-			char *left_hi = lt - size, *right_lo = gt + size;
-			if (!swapped && in_order(lo, left_hi, size, cmp))
-				left_hi = lo; // done
-			if (!swapped && in_order(right_lo, hi, size, cmp))
-				right_lo = hi; // done
+			size_t left = (size_t)(lt - lo) / size, right = (size_t)(hi - gt) / size;
+			char *const right_lo = gt + size;
+			if (!swapped && left > 1 && in_order(lo, lt - size, size, cmp))
+				left = 0;
+			if (!swapped && right > 1 && in_order(right_lo, hi, size, cmp))
+				right = 0;
 			// The smaller side next, the larger one waits.
-			if (left_hi - lo < hi - right_lo) {
-				waiting[parts++] = {right_lo, hi, budget};
-				hi = left_hi;
+			if (left < right) {
+				waiting[parts++] = {right_lo, right, budget};
+				count = left;
 			} else {
-				waiting[parts++] = {lo, left_hi, budget};
+				waiting[parts++] = {lo, left, budget};
 				lo = right_lo;
+				count = right;
 			}
 			continue;
 		}
@@ -218,7 +222,7 @@ void sort(char *base, size_t n, const Swap &swap, compare_fn cmp)
 			return;
 		parts--;
 		lo = waiting[parts].lo;
-		hi = waiting[parts].hi;
+		count = waiting[parts].n;
 		budget = waiting[parts].budget;
 	}
 }
