@@ -172,10 +172,11 @@ TEST_F(stdio, puts_fputs_putc_and_putchar_on_the_console)
 	EXPECT_GE(q7c::q7c_puts(""), 0);
 	EXPECT_GE(q7c::q7c_fputs("100%d", q7c::q7c_stdout), 0); // no conversion in fputs
 	EXPECT_EQ(q7c::q7c_putchar('\n'), '\n');
-	EXPECT_EQ(q7c::q7c_putc(0x141, q7c::q7c_stderr), 0x141);
+	EXPECT_EQ(q7c::q7c_putc(0x141, q7c::q7c_stderr), 0x41); // the byte written, as C's putc
+	EXPECT_EQ(q7c::q7c_putchar(-1), 0xff);			// not EOF: it was written
 	EXPECT_EQ(q7c::q7c_fputs("", q7c::q7c_stdout), 0);
-	EXPECT_EQ(sim::console(), "INITTASK: Synced.\n\r\n\r100%d\n\rA");
-	EXPECT_EQ(q7c::q7c_stdout->current_pos - start, 17 + 1 + 1 + 5 + 1);
+	EXPECT_EQ(sim::console(), "INITTASK: Synced.\n\r\n\r100%d\n\rA\xff");
+	EXPECT_EQ(q7c::q7c_stdout->current_pos - start, 17 + 1 + 1 + 5 + 1 + 1);
 }
 
 // A stream that takes a byte at a time gets the whole string; one that
