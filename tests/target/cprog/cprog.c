@@ -238,8 +238,8 @@ int main(int argc, char **argv)
 		      "1000 random numbers sorted from %d to %d, each found again, %d not", numbers[0],
 		      numbers[999], missing);
 
-	verdict_check(&v, widths_right() == 14, "%d of the 14 widths' format macros print their extremes",
-		      widths_right());
+	const int widths = widths_right();
+	verdict_check(&v, widths == 14, "%d of the 14 widths' format macros print their extremes", widths);
 
 	const div_t d = div(-17, 5);
 	verdict_check(&v, d.quot == -3 && d.rem == -2 && abs(-17) == 17 && labs(LONG_MIN + 1) == LONG_MAX,
