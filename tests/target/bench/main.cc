@@ -17,6 +17,7 @@ int main(void)
 	printf("BENCH|start|counter overhead %u\n", bench::overhead);
 	bench::libc_rows();
 	bench::string_rows();
+	bench::stdlib_rows();
 	bench::sys_rows();
 	printf("BENCH|end\n");
 	return 0;
