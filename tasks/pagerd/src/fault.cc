@@ -121,6 +121,7 @@ vm_area *copy_on_write_vma(fault_data *fault)
 
 	if (!(vma->pfn_start <= pfn && pfn < vma->pfn_end))
 		BUG();
+	forget_last_lookup();
 	for (vm_area &shadow : list_entries(&vma->shadow_list, &vm_area::shadow_list)) {
 		if (pfn == shadow.pfn_start - 1) {
 			shadow.pfn_start = pfn;
@@ -327,6 +328,7 @@ static struct {
 void forget_last_fault(void)
 {
 	last_fault = {};
+	forget_last_lookup();
 }
 
 // Counts this fault as served once more; true once the same fault has been
@@ -346,7 +348,9 @@ static int serve_page(fault_data *fault, u32 vma_flags)
 	return (vma_flags & VMA_ANON) ? do_anon_page(fault) : do_file_page(fault);
 }
 
-void do_page_fault(fault_data *fault)
+// The fault service after the lookups, inlined into the message's entry so
+// that a fault takes one call less.
+static inline __attribute__((always_inline)) void serve_fault(fault_data *fault)
 {
 	u32 vma_flags = fault->vma ? fault->vma->flags : VM_NONE;
 
@@ -379,28 +383,71 @@ void do_page_fault(fault_data *fault)
 		return refuse(fault);
 }
 
-void page_fault_handler(fault_kdata *fkdata)
+// The task and region of the last fault looked up, in front of the
+// lookups: a task takes its faults region by region, and the next fault is
+// mostly the same task's in the same region. Only a region that held the
+// address is kept, with the task it belongs to. Every change to the tasks
+// or their regions forgets it (forget_last_lookup): a stop gives the
+// stopped task's regions back, a new or merged region and a shadow change
+// the records the lookup would read, and start-up makes the tasks anew.
+static struct {
+	int tid;
+	tcb *task;
+	vm_area *vma;
+} last_lookup;
+
+void forget_last_lookup(void)
 {
-	fault_data fault = {};
+	last_lookup = {};
+}
+
+static tcb *lookup_task(int tid)
+{
+	if (tid == last_lookup.tid && last_lookup.task)
+		return last_lookup.task;
+	return find_task(tid);
+}
+
+static vm_area *lookup_vma(tcb *task, u32 address)
+{
+	vm_area *vma = last_lookup.vma;
+	u32 pfn = address >> PAGE_SHIFT;
+	if (task == last_lookup.task && vma && vma->pfn_start <= pfn && pfn < vma->pfn_end)
+		return vma;
+	vma = find_vma(address, &task->vm_area_list);
+	if (vma)
+		last_lookup = {task->tid, task, vma};
+	return vma;
+}
+
+void do_page_fault(fault_data *fault)
+{
+	serve_fault(fault);
+}
+
+void page_fault_handler(aligned_fault_kdata *fkdata)
+{
+	fault_data fault;
 
 	fault.kdata = fkdata;
 	set_generic_fault_params(&fault);
 	// The tid is the message's word: one naming no task of the pager's
 	// (thread 0 is the pager itself, whose faults the kernel never sends)
 	// is dropped, as no task can be stopped for it.
-	fault.task = fkdata->tid > 0 ? find_task(fkdata->tid) : nullptr;
+	int tid = fkdata->tid;
+	fault.task = tid > 0 ? lookup_task(tid) : nullptr;
 	if (!fault.task) {
-		printf("Fault from unknown task, tid: %d, address: %x\n", fkdata->tid, fault.address);
+		printf("Fault from unknown task, tid: %d, address: %x\n", tid, fault.address);
 		return;
 	}
 	if (fault.task->state == TASK_STOPPED) {
 		printf("INITTASK: Ignoring fault from stopped task %d.\n", fault.task->tid);
 		return;
 	}
-	fault.vma = find_vma(fault.address, &fault.task->vm_area_list);
+	fault.vma = lookup_vma(fault.task, fault.address);
 	if (!fault.vma)
 		printf("Hmm. No vma for faulty region. Bad things will happen.\n");
-	do_page_fault(&fault);
+	serve_fault(&fault);
 }
 
 // What exception_kdata's kind names, as the exception line prints it.

@@ -6,13 +6,19 @@
 
 struct tcb;
 
+// The fault record where the pager holds it: in its copy of the message
+// registers, word aligned. The record itself is packed (it may lie anywhere
+// in a message), so through its own type each field would be read a byte at
+// a time; through this one each is one load.
+typedef fault_kdata __attribute__((aligned(4))) aligned_fault_kdata;
+
 // The one fault being served; lives on the fault entry's stack.
 struct fault_data {
-	fault_kdata *kdata; // 0x00: as received
-	u32 reason;	    // 0x04: VM_READ or VM_WRITE after classification
-	u32 address;	    // 0x08: faulting address, not page-aligned
-	vm_area *vma;	    // 0x0c: region holding address, or none
-	tcb *task;	    // 0x10: faulting task
+	aligned_fault_kdata *kdata; // 0x00: as received, word aligned
+	u32 reason;		    // 0x04: VM_READ or VM_WRITE after classification
+	u32 address;		    // 0x08: faulting address, not page-aligned
+	vm_area *vma;		    // 0x0c: region holding address, or none
+	tcb *task;		    // 0x10: faulting task
 };
 static_assert(sizeof(fault_data) == 20);
 
@@ -33,3 +39,5 @@ inline u32 vm_prot_flags(pte_t pte)
 }
 
 void set_generic_fault_params(fault_data *fault);
+// A fault message's record, in the caller's copy of the message registers.
+void page_fault_handler(aligned_fault_kdata *fkdata);
