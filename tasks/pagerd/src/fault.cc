@@ -12,6 +12,11 @@
 #include <stdio.h>
 #include <string.h>
 
+// The steps of one fault, each run once per fault: inlined into the
+// message's entry, so that the common path is one function and not a
+// chain of calls, each saving and restoring its registers.
+#define STEP static inline __attribute__((always_inline))
+
 vm_pager default_file_pager = {{vm_file_pager_read_page, vm_file_pager_write_page}};
 vm_pager swap_pager = {{vm_swapper_read_page, vm_swapper_write_page}};
 
@@ -223,7 +228,7 @@ static int read_private_page(fault_data *fault)
 
 // Chooses by the reason, whether the task can read the page now, and
 // whether the region is private.
-static int serve_file_page(fault_data *fault)
+STEP int serve_file_page(fault_data *fault)
 {
 	bool priv = fault->vma->flags & VMA_PRIVATE;
 	bool mapped = vm_prot_flags(fault->kdata->pte) & VM_READ;
@@ -247,7 +252,7 @@ static int serve_file_page(fault_data *fault)
 // whatever produced it. A descriptor that grants no access (its four fields
 // differ, or give the task none) is not mapped for the task: a read on it
 // is served as a first read.
-static int served_already(const fault_data *fault)
+STEP int served_already(const fault_data *fault)
 {
 	const u32 prot = vm_prot_flags(fault->kdata->pte);
 	if ((fault->reason & VM_READ) && (prot & VM_READ))
@@ -260,7 +265,7 @@ static int served_already(const fault_data *fault)
 // 0; -12 when no frame or shadow record could be had, nothing then mapped
 // and nothing taken kept; FAULT_REFUSED, its line printed, when the fault
 // is not one the pager serves.
-int do_file_page(fault_data *fault)
+STEP int file_page(fault_data *fault)
 {
 	if (int err = served_already(fault))
 		return err;
@@ -270,8 +275,13 @@ int do_file_page(fault_data *fault)
 	return err;
 }
 
+int do_file_page(fault_data *fault)
+{
+	return file_page(fault);
+}
+
 // Results as do_file_page's.
-int do_anon_page(fault_data *fault)
+STEP int anon_page(fault_data *fault)
 {
 	if (int err = served_already(fault))
 		return err;
@@ -305,6 +315,11 @@ int do_anon_page(fault_data *fault)
 	return 0;
 }
 
+int do_anon_page(fault_data *fault)
+{
+	return anon_page(fault);
+}
+
 // A fault not served, its reason already printed: the task is stopped,
 // since a retried access could only fault again.
 static void refuse(fault_data *fault)
@@ -333,7 +348,7 @@ void forget_last_fault(void)
 
 // Counts this fault as served once more; true once the same fault has been
 // served SAME_FAULT_LIMIT times in a row already.
-static bool no_progress(const fault_data *fault)
+STEP bool no_progress(const fault_data *fault)
 {
 	u32 page = page_address(fault);
 	if (last_fault.tid == fault->task->tid && last_fault.page == page &&
@@ -343,14 +358,20 @@ static bool no_progress(const fault_data *fault)
 	return false;
 }
 
-static int serve_page(fault_data *fault, u32 vma_flags)
+// The page served, inlined into the fault's entry.
+STEP int serve_page(fault_data *fault, u32 vma_flags)
+{
+	return (vma_flags & VMA_ANON) ? anon_page(fault) : file_page(fault);
+}
+
+// The page served again, after a stop for memory: rare, so out of line.
+static int serve_page_again(fault_data *fault, u32 vma_flags)
 {
 	return (vma_flags & VMA_ANON) ? do_anon_page(fault) : do_file_page(fault);
 }
 
-// The fault service after the lookups, inlined into the message's entry so
-// that a fault takes one call less.
-static inline __attribute__((always_inline)) void serve_fault(fault_data *fault)
+// The fault service after the lookups.
+STEP void serve_fault(fault_data *fault)
 {
 	u32 vma_flags = fault->vma ? fault->vma->flags : VM_NONE;
 
@@ -375,7 +396,7 @@ static inline __attribute__((always_inline)) void serve_fault(fault_data *fault)
 		printf("INITTASK: Task %d holds %d pages, over its share; stopped for task %d.\n", hog->tid,
 		       (int)hog->frames, fault->task->tid);
 		stop_task(hog);
-		err = serve_page(fault, vma_flags);
+		err = serve_page_again(fault, vma_flags);
 	}
 	if (err == -12)
 		refusal("No memory to serve fault", fault);
@@ -430,7 +451,7 @@ void page_fault_handler(aligned_fault_kdata *fkdata)
 	fault_data fault;
 
 	fault.kdata = fkdata;
-	set_generic_fault_params(&fault);
+	classify_fault(&fault);
 	// The tid is the message's word: one naming no task of the pager's
 	// (thread 0 is the pager itself, whose faults the kernel never sends)
 	// is dropped, as no task can be stopped for it.
@@ -449,6 +470,8 @@ void page_fault_handler(aligned_fault_kdata *fkdata)
 		printf("Hmm. No vma for faulty region. Bad things will happen.\n");
 	serve_fault(&fault);
 }
+
+#undef STEP
 
 // What exception_kdata's kind names, as the exception line prints it.
 static const char *exception_kind_text(u32 kind)

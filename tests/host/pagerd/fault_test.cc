@@ -637,8 +637,8 @@ TEST_F(fault_test, repeats_of_another_reason_or_after_another_task_are_served)
 TEST_F(fault_test, broken_invariants_end_in_bug)
 {
 	tcb *t = find_task(1);
-	const std::string file_page = bug_in("src/fault.cc", "do_file_page");
-	const std::string anon_page = bug_in("src/fault.cc", "do_anon_page");
+	const std::string file_page = bug_in("src/fault.cc", "file_page");
+	const std::string anon_page = bug_in("src/fault.cc", "anon_page");
 	auto poison_next_frame = [] {
 		page *p = record_of(next_frame());
 		list_add(&p->list, &find_task(2)->swap_file->page_cache_list);

@@ -38,6 +38,25 @@ inline u32 vm_prot_flags(pte_t pte)
 	return VM_NONE;
 }
 
+// The reason and address of the fault in fault->kdata: inline, since every
+// fault's entry asks; set_generic_fault_params is the same out of line.
+inline void classify_fault(fault_data *fault)
+{
+	aligned_fault_kdata *k = fault->kdata;
+
+	if (k->fsr & FSR_PREFETCH) {
+		fault->reason = VM_READ;
+		fault->address = k->faulty_pc;
+		return;
+	}
+	fault->address = k->far;
+	// The abort does not say whether a data access was a load or a store: a
+	// page not accessible is served as a read first, so a fault on a
+	// readable page is taken for a store (and refused where the page is
+	// writable already).
+	fault->reason = (vm_prot_flags(k->pte) & VM_READ) ? VM_WRITE : VM_READ;
+}
+
 void set_generic_fault_params(fault_data *fault);
 // A fault message's record, in the caller's copy of the message registers.
 void page_fault_handler(aligned_fault_kdata *fkdata);
