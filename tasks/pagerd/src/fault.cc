@@ -109,7 +109,8 @@ void vm_file_pager_read_page(fault_data *fault, void *dest_page)
 	}
 	// Past the object's end lies whatever the kernel loaded next; a task
 	// must see zeros there, not another image's bytes.
-	memset((u8 *)dest_page + in_file, 0, PAGE_SIZE - in_file);
+	if (in_file < PAGE_SIZE)
+		memset((u8 *)dest_page + in_file, 0, PAGE_SIZE - in_file);
 }
 
 // Boot images are never written back.
