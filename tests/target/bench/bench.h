@@ -57,5 +57,7 @@ bool same_bytes(const void *a, const void *b, size_t n);
 // The row groups, each in its own source.
 void libc_rows();
 void sys_rows();
+// No rows: printf's console text at every alignment, which ./bench checks.
+void console_text_check();
 
 } // namespace bench

@@ -17,6 +17,7 @@ int main(void)
 	printf("BENCH|start|counter overhead %u\n", bench::overhead);
 	bench::libc_rows();
 	bench::sys_rows();
+	bench::console_text_check();
 	printf("BENCH|end\n");
 	return 0;
 }
