@@ -389,8 +389,10 @@ void init_page_allocator(unsigned long start, unsigned long end)
 
 namespace {
 
-// The two ways a free area that fits gives its pages, inlined into both the
-// general search and the one-page path, so that each keeps its own constants.
+// The steps of handing out pages from a free area that fits: the record of a
+// new block, and the two ways the area gives its pages. Inlined into both
+// the general search and the one-page path, so that each folds its own
+// constants (one page, no cache-page list) into them.
 #define STEP __attribute__((always_inline)) inline
 
 // A record from the data cache at the head of dcache_list, the one with a
