@@ -1,4 +1,5 @@
 // The pager's main routine: start-up once, then one message per turn for ever.
+#include <arch/mm.h>
 #include <task.h>
 
 #include <q7/arch/arm/v5/mm.h>
@@ -6,34 +7,37 @@
 #include <q7lib/arch/syscalls.h>
 #include <stdio.h>
 
+// The message registers as one record, so that they are copied out of the
+// utcb in one go (a load and a store of multiple registers).
+struct message {
+	u32 mr[UTCB_MR_COUNT]; // mr[0]: the tag
+};
+
 // The pager never answers: the kernel resumes a faulting thread, which
-// retries its access.
+// retries its access. One case per tag: a new message is one more case.
 void handle_faults(void)
 {
-	u32 mr[UTCB_MR_COUNT];
-
 	printf("INITTASK: Initiating ipc.\n");
 	q7_ipc(TID_NONE, TID_ANY, 0);
-	// The pager's own utcb: its address read once for all six words.
-	const utcb *u = __Q7_ARM_Utcb();
-	for (int i = 0; i < UTCB_MR_COUNT; i++)
-		mr[i] = u->mr[i];
+	// Its own utcb, whose address is read once for all six words; the copy
+	// is the record the handlers work on, word aligned.
+	const message m = *(const message *)__Q7_ARM_Utcb()->mr;
 
-	switch (mr[0]) {
+	switch (m.mr[0]) {
 	case IPC_TAG_PAGE_FAULT: {
-		fault_kdata *fault = (fault_kdata *)&mr[1];
+		aligned_fault_kdata *fault = (aligned_fault_kdata *)&m.mr[1];
 		printf("INITTASK: Handling fault from %d.\n", fault->tid);
 		page_fault_handler(fault);
 		break;
 	}
 	case IPC_TAG_EXCEPTION: {
-		exception_kdata *exc = (exception_kdata *)&mr[1];
+		exception_kdata *exc = (exception_kdata *)&m.mr[1];
 		printf("INITTASK: Handling fault from %d.\n", exc->tid);
 		exception_handler(exc);
 		break;
 	}
 	case IPC_TAG_SYNC: printf("INITTASK: Synced with waiting thread.\n"); break;
-	default: printf("INITTASK: Unrecognised ipc tag (%d)received. Ignoring.\n", mr[0]); break;
+	default: printf("INITTASK: Unrecognised ipc tag (%d)received. Ignoring.\n", m.mr[0]); break;
 	}
 }
 

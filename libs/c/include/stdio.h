@@ -37,6 +37,9 @@ int format_string(char *output, FILE *stream, bool stream_or_memory, size_t n, c
 
 // The console write path: every byte of stdout and stderr goes to the UART.
 size_t q7kdb_write(void *data, long position, size_t count, void *handle);
+// The text at s up to its first '%' or terminator, to the console as
+// q7kdb_write sends it; returns where the text stopped.
+const char *q7kdb_write_text(const char *s);
 int ser_out(int c);
 int __fputc(int c, FILE *stream);
 

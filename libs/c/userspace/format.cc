@@ -237,13 +237,21 @@ struct sink {
 	const char *text(const char *fmt)
 	{
 		if (to_stream) {
-			const char *end = run_end(fmt);
-			// The empty asm hides where end came from. Without it GCC
-			// keeps the previous character's address through the scan,
-			// a move for every character, to reach *end after the write
-			// as that address plus one.
-			asm("" : "+r"(end));
-			write_inline(stream, fmt, (size_t)(end - fmt));
+			const char *end;
+			if (stream->write_fn == q7kdb_write) {
+				// The console: the run goes out as it is scanned, with
+				// no second pass over it and no call per run.
+				end = q7kdb_write_text(fmt);
+				stream->current_pos += end - fmt;
+			} else {
+				end = run_end(fmt);
+				// The empty asm hides where end came from. Without it
+				// GCC keeps the previous character's address through
+				// the scan, a move for every character, to reach *end
+				// after the write as that address plus one.
+				asm("" : "+r"(end));
+				write_inline(stream, fmt, (size_t)(end - fmt));
+			}
 			r += (size_t)(end - fmt);
 			return end;
 		}

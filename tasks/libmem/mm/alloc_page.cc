@@ -387,6 +387,91 @@ void init_page_allocator(unsigned long start, unsigned long end)
 	p->spare = new_record_cache(p, q7_map_helper(alloc_page(1), 1));
 }
 
+namespace {
+
+// The steps of handing out pages from a free area that fits: the record of a
+// new block, and the two ways the area gives its pages. Inlined into both
+// the general search and the one-page path, so that each folds its own
+// constants (one page, no cache-page list) into them.
+#define STEP __attribute__((always_inline)) inline
+
+// A record from the data cache at the head of dcache_list, the one with a
+// free slot if any has; none when that one is full too.
+STEP page_area *take_from_head(page_allocator *p)
+{
+	if (list_empty(&p->dcache_list))
+		return 0;
+	mem_cache *first = list_entry(p->dcache_list.next, &mem_cache::list);
+	page_area *area = take_record(first);
+	if (area)
+		note_taken(p, first);
+	return area;
+}
+
+// The record of a free area's new block: new_page_area's, with its common
+// case, a slot in the head data cache, inlined.
+STEP page_area *record_for_block(page_allocator *p, list_head *cache_list)
+{
+	if (!cache_list)
+		if (page_area *area = take_from_head(p))
+			return area;
+	return new_page_area(p, cache_list);
+}
+
+// The top `want` pages of free area `area`, which has more.
+STEP page_area *cut_from_top(page_allocator *p, page_area &area, u32 want, list_head *cache_list)
+{
+	// Fix the block and its successor before obtaining the record: a nested
+	// one-page allocation may cut the page just below the block and list it
+	// right after this area.
+	area.numpages -= want;
+	u32 pfn = area.pfn + area.numpages;
+	list_head *next = area.list.next;
+
+	page_area *block = record_for_block(p, cache_list);
+	if (!block) {
+		area.numpages += want;
+		return 0;
+	}
+	block->pfn = pfn;
+	block->numpages = want;
+	block->used = 1;
+	count_in_use(p, block);
+	list_add_tail(&block->list, next);
+	index_start(&p->index, block);
+	p->free_pages -= want;
+	return block;
+}
+
+// Free area `area`, starting at index i, taken whole.
+STEP page_area *take_whole(page_allocator *p, page_area &area, u32 i)
+{
+	page_index *x = &p->index;
+	clear_free_start(x, i);
+	set_frame_bit(x->used_start, i);
+	area.used = 1;
+	count_in_use(p, &area);
+	p->free_pages -= area.numpages;
+	return &area;
+}
+
+// One page: every free area holds it, so the lowest one gives its top page,
+// where the general search would put it too, without the search.
+page_area *get_one_free_page(page_allocator *p)
+{
+	int i = p->index.lowest_free;
+	if (i < 0)
+		return 0;
+	page_area &area = *p->index.area_at[i];
+	if (area.numpages == 1)
+		return take_whole(p, area, (u32)i);
+	return cut_from_top(p, area, 1, nullptr);
+}
+
+#undef STEP
+
+} // namespace
+
 page_area *get_free_page_area(int quantity, page_allocator *p, list_head *cache_list)
 {
 	if (quantity <= 0)
@@ -398,43 +483,18 @@ page_area *get_free_page_area(int quantity, page_allocator *p, list_head *cache_
 	for (int i = x->lowest_free; i >= 0;
 	     i = frame_bits_next(&x->free_start, (u32)i + x->area_at[i]->numpages)) {
 		page_area &area = *x->area_at[i];
-		if (area.numpages > want) {
-			// Fix the block and its successor before obtaining the record:
-			// a nested one-page allocation may cut the page just below the
-			// block and list it right after this area.
-			area.numpages -= want;
-			u32 pfn = area.pfn + area.numpages;
-			list_head *next = area.list.next;
-
-			page_area *block = new_page_area(p, cache_list);
-			if (!block) {
-				area.numpages += want;
-				return 0;
-			}
-			block->pfn = pfn;
-			block->numpages = want;
-			block->used = 1;
-			count_in_use(p, block);
-			list_add_tail(&block->list, next);
-			index_start(x, block);
-			p->free_pages -= want;
-			return block;
-		}
-		if (area.numpages == want) {
-			clear_free_start(x, (u32)i);
-			set_frame_bit(x->used_start, (u32)i);
-			area.used = 1;
-			count_in_use(p, &area);
-			p->free_pages -= want;
-			return &area;
-		}
+		if (area.numpages > want)
+			return cut_from_top(p, area, want, cache_list);
+		if (area.numpages == want)
+			return take_whole(p, area, (u32)i);
 	}
 	return 0;
 }
 
 void *alloc_page(int quantity)
 {
-	page_area *area = get_free_page_area(quantity, &allocator, 0);
+	page_area *area =
+		quantity == 1 ? get_one_free_page(&allocator) : get_free_page_area(quantity, &allocator, 0);
 	return area ? (void *)((unsigned long)area->pfn << PAGE_SHIFT) : 0;
 }
 
@@ -455,13 +515,8 @@ page_area *new_page_area(page_allocator *p, list_head *ccache)
 		return 0;
 	}
 
-	if (!list_empty(&p->dcache_list)) {
-		mem_cache *first = list_entry(p->dcache_list.next, &mem_cache::list);
-		if (page_area *area = take_record(first)) {
-			note_taken(p, first);
-			return area;
-		}
-	}
+	if (page_area *area = take_from_head(p))
+		return area;
 	// Every data cache is full: a new one serves this record and the next
 	// ones, at the head of the list.
 	mem_cache *dcache = new_dcache(p);

@@ -79,14 +79,15 @@ static inline vm_area *find_vma(u32 addr, list_head *vm_area_list)
 }
 
 // Fault service (src/fault).
-struct fault_kdata;
-void page_fault_handler(fault_kdata *fkdata);
 void do_page_fault(fault_data *fault);
 int do_anon_page(fault_data *fault);
 int do_file_page(fault_data *fault);
 vm_area *copy_on_write_vma(fault_data *fault);
-// Start-up: no fault has been served yet.
+// Start-up: no fault has been served yet, and no lookup is remembered.
 void forget_last_fault(void);
+// The tasks or their regions changed: the task and region that the last
+// fault's lookup found are not to be taken for the next one's.
+void forget_last_lookup(void);
 
 // The shared zero page (src/zpage).
 int init_zero_page(void);

@@ -12,6 +12,11 @@
 #include <stdio.h>
 #include <string.h>
 
+// The steps of one fault, each run once per fault: inlined into the
+// message's entry, so that the common path is one function and not a
+// chain of calls, each saving and restoring its registers.
+#define STEP static inline __attribute__((always_inline))
+
 vm_pager default_file_pager = {{vm_file_pager_read_page, vm_file_pager_write_page}};
 vm_pager swap_pager = {{vm_swapper_read_page, vm_swapper_write_page}};
 
@@ -104,7 +109,8 @@ void vm_file_pager_read_page(fault_data *fault, void *dest_page)
 	}
 	// Past the object's end lies whatever the kernel loaded next; a task
 	// must see zeros there, not another image's bytes.
-	memset((u8 *)dest_page + in_file, 0, PAGE_SIZE - in_file);
+	if (in_file < PAGE_SIZE)
+		memset((u8 *)dest_page + in_file, 0, PAGE_SIZE - in_file);
 }
 
 // Boot images are never written back.
@@ -121,6 +127,7 @@ vm_area *copy_on_write_vma(fault_data *fault)
 
 	if (!(vma->pfn_start <= pfn && pfn < vma->pfn_end))
 		BUG();
+	forget_last_lookup();
 	for (vm_area &shadow : list_entries(&vma->shadow_list, &vm_area::shadow_list)) {
 		if (pfn == shadow.pfn_start - 1) {
 			shadow.pfn_start = pfn;
@@ -222,7 +229,7 @@ static int read_private_page(fault_data *fault)
 
 // Chooses by the reason, whether the task can read the page now, and
 // whether the region is private.
-static int serve_file_page(fault_data *fault)
+STEP int serve_file_page(fault_data *fault)
 {
 	bool priv = fault->vma->flags & VMA_PRIVATE;
 	bool mapped = vm_prot_flags(fault->kdata->pte) & VM_READ;
@@ -246,7 +253,7 @@ static int serve_file_page(fault_data *fault)
 // whatever produced it. A descriptor that grants no access (its four fields
 // differ, or give the task none) is not mapped for the task: a read on it
 // is served as a first read.
-static int served_already(const fault_data *fault)
+STEP int served_already(const fault_data *fault)
 {
 	const u32 prot = vm_prot_flags(fault->kdata->pte);
 	if ((fault->reason & VM_READ) && (prot & VM_READ))
@@ -259,7 +266,7 @@ static int served_already(const fault_data *fault)
 // 0; -12 when no frame or shadow record could be had, nothing then mapped
 // and nothing taken kept; FAULT_REFUSED, its line printed, when the fault
 // is not one the pager serves.
-int do_file_page(fault_data *fault)
+STEP int file_page(fault_data *fault)
 {
 	if (int err = served_already(fault))
 		return err;
@@ -269,8 +276,13 @@ int do_file_page(fault_data *fault)
 	return err;
 }
 
+int do_file_page(fault_data *fault)
+{
+	return file_page(fault);
+}
+
 // Results as do_file_page's.
-int do_anon_page(fault_data *fault)
+STEP int anon_page(fault_data *fault)
 {
 	if (int err = served_already(fault))
 		return err;
@@ -304,6 +316,11 @@ int do_anon_page(fault_data *fault)
 	return 0;
 }
 
+int do_anon_page(fault_data *fault)
+{
+	return anon_page(fault);
+}
+
 // A fault not served, its reason already printed: the task is stopped,
 // since a retried access could only fault again.
 static void refuse(fault_data *fault)
@@ -327,11 +344,12 @@ static struct {
 void forget_last_fault(void)
 {
 	last_fault = {};
+	forget_last_lookup();
 }
 
 // Counts this fault as served once more; true once the same fault has been
 // served SAME_FAULT_LIMIT times in a row already.
-static bool no_progress(const fault_data *fault)
+STEP bool no_progress(const fault_data *fault)
 {
 	u32 page = page_address(fault);
 	if (last_fault.tid == fault->task->tid && last_fault.page == page &&
@@ -341,12 +359,20 @@ static bool no_progress(const fault_data *fault)
 	return false;
 }
 
-static int serve_page(fault_data *fault, u32 vma_flags)
+// The page served, inlined into the fault's entry.
+STEP int serve_page(fault_data *fault, u32 vma_flags)
+{
+	return (vma_flags & VMA_ANON) ? anon_page(fault) : file_page(fault);
+}
+
+// The page served again, after a stop for memory: rare, so out of line.
+static int serve_page_again(fault_data *fault, u32 vma_flags)
 {
 	return (vma_flags & VMA_ANON) ? do_anon_page(fault) : do_file_page(fault);
 }
 
-void do_page_fault(fault_data *fault)
+// The fault service after the lookups.
+STEP void serve_fault(fault_data *fault)
 {
 	u32 vma_flags = fault->vma ? fault->vma->flags : VM_NONE;
 
@@ -371,7 +397,7 @@ void do_page_fault(fault_data *fault)
 		printf("INITTASK: Task %d holds %d pages, over its share; stopped for task %d.\n", hog->tid,
 		       (int)hog->frames, fault->task->tid);
 		stop_task(hog);
-		err = serve_page(fault, vma_flags);
+		err = serve_page_again(fault, vma_flags);
 	}
 	if (err == -12)
 		refusal("No memory to serve fault", fault);
@@ -379,29 +405,74 @@ void do_page_fault(fault_data *fault)
 		return refuse(fault);
 }
 
-void page_fault_handler(fault_kdata *fkdata)
+// The task and region of the last fault looked up, in front of the
+// lookups: a task takes its faults region by region, and the next fault is
+// mostly the same task's in the same region. Only a region that held the
+// address is kept, with the task it belongs to. Every change to the tasks
+// or their regions forgets it (forget_last_lookup): a stop gives the
+// stopped task's regions back, a new or merged region and a shadow change
+// the records the lookup would read, and start-up makes the tasks anew.
+static struct {
+	int tid;
+	tcb *task;
+	vm_area *vma;
+} last_lookup;
+
+void forget_last_lookup(void)
 {
-	fault_data fault = {};
+	last_lookup = {};
+}
+
+static tcb *lookup_task(int tid)
+{
+	if (tid == last_lookup.tid && last_lookup.task)
+		return last_lookup.task;
+	return find_task(tid);
+}
+
+static vm_area *lookup_vma(tcb *task, u32 address)
+{
+	vm_area *vma = last_lookup.vma;
+	u32 pfn = address >> PAGE_SHIFT;
+	if (task == last_lookup.task && vma && vma->pfn_start <= pfn && pfn < vma->pfn_end)
+		return vma;
+	vma = find_vma(address, &task->vm_area_list);
+	if (vma)
+		last_lookup = {task->tid, task, vma};
+	return vma;
+}
+
+void do_page_fault(fault_data *fault)
+{
+	serve_fault(fault);
+}
+
+void page_fault_handler(aligned_fault_kdata *fkdata)
+{
+	fault_data fault;
 
 	fault.kdata = fkdata;
-	set_generic_fault_params(&fault);
+	classify_fault(&fault);
 	// The tid is the message's word: one naming no task of the pager's
 	// (thread 0 is the pager itself, whose faults the kernel never sends)
 	// is dropped, as no task can be stopped for it.
-	fault.task = fkdata->tid > 0 ? find_task(fkdata->tid) : nullptr;
+	int tid = fkdata->tid;
+	fault.task = tid > 0 ? lookup_task(tid) : nullptr;
 	if (!fault.task) {
-		printf("Fault from unknown task, tid: %d, address: %x\n", fkdata->tid, fault.address);
+		printf("Fault from unknown task, tid: %d, address: %x\n", tid, fault.address);
 		return;
 	}
 	if (fault.task->state == TASK_STOPPED) {
 		printf("INITTASK: Ignoring fault from stopped task %d.\n", fault.task->tid);
 		return;
 	}
-	fault.vma = find_vma(fault.address, &fault.task->vm_area_list);
+	fault.vma = lookup_vma(fault.task, fault.address);
 	if (!fault.vma)
 		printf("Hmm. No vma for faulty region. Bad things will happen.\n");
-	do_page_fault(&fault);
+	serve_fault(&fault);
 }
+
+#undef STEP
 
 // What exception_kdata's kind names, as the exception line prints it.
 static const char *exception_kind_text(u32 kind)

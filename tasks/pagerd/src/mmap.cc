@@ -64,6 +64,8 @@ int do_mmap(vm_file *mapfile, u32 f_offset, tcb *t, u32 map_address, u32 flags, 
 {
 	u32 pfn_start = map_address >> PAGE_SHIFT;
 
+	// Whatever is recorded below, the next fault looks its region up afresh.
+	forget_last_lookup();
 	if (!mapfile) {
 		setup_vma_swap_file(&mapfile, flags, &f_offset, t, pages);
 	} else {

@@ -113,6 +113,7 @@ int start_init_tasks(struct initdata *initdata)
 		printf("New task with id: %d, space id: %d\n", ids.tid, ids.spid);
 		task.tid = ids.tid;
 		task.spid = ids.spid;
+		forget_last_lookup();
 
 		if ((err = q7_exchange_registers(TASK_IMAGE_BASE, TASK_START_SP, self_tid(), task.tid)) < 0) {
 			printf("q7_exchange_registers failed with %d.\n", err);
@@ -248,6 +249,7 @@ void stop_task(tcb *task)
 	task_ids ids = {task->tid, task->spid};
 	int err = q7_thread_control(THREAD_STOP, &ids);
 	task->state = TASK_STOPPED;
+	forget_last_lookup();
 	// Without the kernel's stop the task may still run in a space that maps
 	// its frames: handing them to another task would share them.
 	if (err < 0) {

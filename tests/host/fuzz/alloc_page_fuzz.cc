@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ struct page_fuzz : fuzz::fault_log {
 	unsigned long long drained = 0; // times the run held nothing after holding something
 	size_t caches_back = 0;		// cache pages the allocator gave back
 	unsigned long long allocs = 0, refusals = 0, frees = 0, spares = 0;
+	// Single pages served by alloc_page's one-page path, by the way the
+	// lowest free area gives them: its top page cut off, or the area whole.
+	unsigned long long single_cut = 0, single_whole = 0;
 	size_t max_blocks = 0;
 
 	explicit page_fuzz(unsigned long long seed) : rng(seed)
@@ -117,8 +121,14 @@ struct page_fuzz : fuzz::fault_log {
 	{
 		u32 q = random_quantity();
 		u32 biggest = largest_free();
-		u32 expect = model::predict_pages(validate::page_areas(), q);
+		auto areas = validate::page_areas();
+		u32 expect = model::predict_pages(areas, q);
 		u32 got = (u32)(uintptr_t)alloc_page((int)q);
+		if (q == 1 && got) {
+			auto lowest =
+				std::find_if(areas.begin(), areas.end(), [](auto &a) { return !a.used; });
+			(lowest->numpages == 1 ? single_whole : single_cut)++;
+		}
 		if (!check(got == expect,
 			   std::to_string(q) + " pages placed at 0x" + fuzz::hex((u8 *)&got, 4) +
 				   " (little-endian), not where first fit from the top puts them"))
@@ -261,13 +271,18 @@ TEST(alloc_page_fuzz, random_streams_keep_the_area_list_sound)
 			break;
 		printf("[ pages seed %llu ] %llu operations over %u pages: %llu allocations, %llu refused "
 		       "(%u times full), %llu frees, %llu bad; at most %zu blocks, %llu%% of %u pages held; "
-		       "spare replaced %llu times, %zu cache pages given back\n",
+		       "spare replaced %llu times, %zu cache pages given back; single pages %llu cut, %llu "
+		       "whole\n",
 		       s, f.op, f.pages, f.allocs, f.refusals, f.phase.fills, f.frees, f.bad, f.max_blocks,
-		       f.fill.max_percent, f.capacity(), f.spares, f.caches_back);
+		       f.fill.max_percent, f.capacity(), f.spares, f.caches_back, f.single_cut,
+		       f.single_whole);
 		// Full: a single page refused. Half: half the range held by blocks.
 		EXPECT_GT(f.phase.fills, 0u) << "seed " << s << " never filled the range";
 		EXPECT_GE(f.fill.max_percent, 50u) << "seed " << s;
 		EXPECT_GT(f.drained, 0u) << "seed " << s << " never freed everything";
+		// The one-page path placed pages both ways, each checked above.
+		EXPECT_GT(f.single_cut, 0u) << "seed " << s;
+		EXPECT_GT(f.single_whole, 0u) << "seed " << s;
 		ops += f.op;
 		bad += f.bad;
 		checks += f.full_checks;

@@ -296,6 +296,29 @@ TEST_F(streams, console_write_path_passes_every_byte_in_order)
 	EXPECT_EQ(sim::console(), std::string("o\n\rk\0\r!?", 8));
 }
 
+// printf's text runs reach the console as they are scanned, not through
+// q7kdb_write: the same bytes, each run ending at its '%' or terminator.
+TEST_F(streams, console_text_runs_send_what_the_write_path_sends)
+{
+	const char *texts[] = {"", "%d", "ab%", "line\n\nend", "\x80\xff%%\n", "INITTASK: Initiating ipc.\n"};
+	for (const char *t : texts) {
+		sim::reset();
+		size_t run = strcspn(t, "%");
+		q7c::q7kdb_write((void *)t, 0, run, nullptr);
+		const std::string want = sim::console();
+		sim::reset();
+		EXPECT_EQ(q7c::q7kdb_write_text(t), t + run) << t;
+		EXPECT_EQ(sim::console(), want) << t;
+	}
+	// Through printf, the position counts the run's bytes, not the added
+	// carriage returns.
+	sim::reset();
+	long pos = q7c::q7c_stdout->current_pos;
+	EXPECT_EQ(q7c::q7c_printf("a\nb%dc\n", 7), 6);
+	EXPECT_EQ(q7c::q7c_stdout->current_pos, pos + 6);
+	EXPECT_EQ(sim::console(), std::string("a\n\rb7c\n\r"));
+}
+
 TEST(bug_report, prints_file_function_and_line_then_halts)
 {
 	sim::reset();

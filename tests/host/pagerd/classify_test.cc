@@ -40,7 +40,7 @@ TEST(classify, reason_and_address_of_a_fault)
 		{0x107, 0, VM_READ, 0x1006},
 	};
 	for (auto c : cases) {
-		fault_kdata k = {0x1006, c.fsr, 0x2ffd, 5, c.pte};
+		aligned_fault_kdata k = {0x1006, c.fsr, 0x2ffd, 5, c.pte};
 		fault_data f = {};
 		f.kdata = &k;
 		f.reason = 0xff;

@@ -288,7 +288,7 @@ TEST_F(fault_test, private_write_to_a_page_not_mapped_copies_at_once)
 
 	// The kernel never reports such a write; the pager serves it all the same.
 	fault_data f = {};
-	fault_kdata k = {0, 0x7, private_page(3) + 8, 1, 0};
+	aligned_fault_kdata k = {0, 0x7, private_page(3) + 8, 1, 0};
 	f.kdata = &k;
 	f.reason = VM_WRITE;
 	f.address = k.far;
@@ -337,6 +337,61 @@ TEST_F(fault_test, fault_outside_every_region_stops_only_that_task)
 	EXPECT_EQ(sim::calls().size(), calls + 1); // the receive alone
 }
 
+// The pager keeps the task and region of its last lookup in front of the
+// lookups; each change to tasks or regions must leave the next fault served
+// as if nothing had been kept.
+TEST_F(fault_test, remembered_lookup_after_a_stop)
+{
+	EXPECT_EQ(read_byte(1, 0x10000004), image_byte(1, 4)); // task 1's image remembered
+	// Another task's fault at the same address is its own.
+	EXPECT_EQ(read_byte(2, 0x10000008), image_byte(2, 8));
+	EXPECT_EQ(read_byte(1, 0x10001004), image_byte(1, 0x1004));
+	stop_task(find_task(1));
+
+	// The same address in the other task is that task's own image.
+	EXPECT_EQ(read_byte(2, 0x10000004), image_byte(2, 4));
+	// The stopped task's next fault finds its record stopped.
+	mark();
+	post_fault(1, 0x10000000, 0x100, 0, 0);
+	handle_faults();
+	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
+				     "INITTASK: Handling fault from 1.\n"
+				     "INITTASK: Ignoring fault from stopped task 1.\n"));
+	EXPECT_EQ(read_byte(2, 0x10001000), image_byte(2, 0x1000));
+}
+
+TEST_F(fault_test, remembered_lookup_after_a_region_change)
+{
+	tcb *t = find_task(1);
+	EXPECT_EQ(read_byte(1, 0x10000004), image_byte(1, 4));
+	// A new region, then one that merges into it: each fault in them is
+	// served from their object, and the image stays the image.
+	ASSERT_EQ(do_mmap(image_file(2), 0, t, 0x30000000, VM_READ | VM_WRITE | VM_EXEC, 1), 0);
+	EXPECT_EQ(read_byte(1, 0x30000004), image_byte(2, 4));
+	ASSERT_EQ(do_mmap(image_file(2), 1, t, 0x30001000, VM_READ | VM_WRITE | VM_EXEC, 1), 0);
+	EXPECT_EQ(list_length(&t->vm_area_list), 4); // merged: the image, stack, utcb and this one
+	EXPECT_EQ(read_byte(1, 0x30001008), image_byte(2, 0x1008));
+	EXPECT_EQ(read_byte(1, 0x10001004), image_byte(1, 0x1004));
+	// Past the merged region's end lies no region.
+	u8 v;
+	EXPECT_FALSE(sim::read(1, 0x30002000, &v));
+}
+
+TEST_F(fault_test, remembered_lookup_after_a_shadow)
+{
+	tcb *t = find_task(1);
+	vm_area *vma = map_private(t);
+	for (u32 i : {1u, 2u, 5u}) {
+		const u32 va = private_page(i) + 3;
+		EXPECT_EQ(read_byte(1, va), image_byte(1, i * PAGE + 3)) << i;
+		ASSERT_TRUE(sim::write(1, va, (u8)(0x40 + i))) << i; // a shadow made, grown, made
+		EXPECT_EQ(read_byte(1, va), 0x40 + i) << i;
+		EXPECT_EQ(read_byte(1, va + 1), image_byte(1, i * PAGE + 4)) << i;
+	}
+	EXPECT_EQ(list_length(&vma->shadow_list), 2);
+	EXPECT_EQ(read_byte(1, 0x10000004), image_byte(1, 4));
+}
+
 TEST_F(fault_test, write_to_a_region_without_write_is_illegal)
 {
 	ASSERT_EQ(do_mmap(nullptr, 0, find_task(1), 0x40000000, VM_READ | VMA_ANON, 1), 0);
@@ -362,7 +417,7 @@ TEST_F(fault_test, regions_with_no_access_or_exec_reasons_are_refused)
 	tcb *t = find_task(1);
 	ASSERT_EQ(do_mmap(nullptr, 0, t, 0x40000000, VM_NONE | VMA_ANON, 1), 0);
 	mark();
-	fault_kdata k = {0, 0x7, 0x40000000, 1, 0};
+	aligned_fault_kdata k = {0, 0x7, 0x40000000, 1, 0};
 	fault_data f = {&k, VM_READ, 0x40000000, find_vma(0x40000000, &t->vm_area_list), t};
 	do_page_fault(&f);
 	EXPECT_EQ(since_boot(), wire("Illegal access, tid: 1, address: 40000000\n" + stop_line(1, 0)));
@@ -582,8 +637,8 @@ TEST_F(fault_test, repeats_of_another_reason_or_after_another_task_are_served)
 TEST_F(fault_test, broken_invariants_end_in_bug)
 {
 	tcb *t = find_task(1);
-	const std::string file_page = bug_in("src/fault.cc", "do_file_page");
-	const std::string anon_page = bug_in("src/fault.cc", "do_anon_page");
+	const std::string file_page = bug_in("src/fault.cc", "file_page");
+	const std::string anon_page = bug_in("src/fault.cc", "anon_page");
 	auto poison_next_frame = [] {
 		page *p = record_of(next_frame());
 		list_add(&p->list, &find_task(2)->swap_file->page_cache_list);
@@ -618,7 +673,7 @@ TEST_F(fault_test, broken_invariants_end_in_bug)
 		 file_page},
 		{"copy outside its region",
 		 [&] {
-			 fault_kdata k = {0, 0xf, private_page(10), 1, 0};
+			 aligned_fault_kdata k = {0, 0xf, private_page(10), 1, 0};
 			 fault_data f = {&k, VM_WRITE, private_page(10), map_private(t), t};
 			 copy_on_write_vma(&f);
 		 },

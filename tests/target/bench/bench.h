@@ -59,5 +59,7 @@ void libc_rows();
 void string_rows();
 void stdlib_rows();
 void sys_rows();
+// No rows: printf's console text at every alignment, which ./bench checks.
+void console_text_check();
 
 } // namespace bench

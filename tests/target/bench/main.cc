@@ -19,6 +19,7 @@ int main(void)
 	bench::string_rows();
 	bench::stdlib_rows();
 	bench::sys_rows();
+	bench::console_text_check();
 	printf("BENCH|end\n");
 	return 0;
 }

@@ -6,13 +6,19 @@
 
 struct tcb;
 
+// The fault record where the pager holds it: in its copy of the message
+// registers, word aligned. The record itself is packed (it may lie anywhere
+// in a message), so through its own type each field would be read a byte at
+// a time; through this one each is one load.
+typedef fault_kdata __attribute__((aligned(4))) aligned_fault_kdata;
+
 // The one fault being served; lives on the fault entry's stack.
 struct fault_data {
-	fault_kdata *kdata; // 0x00: as received
-	u32 reason;	    // 0x04: VM_READ or VM_WRITE after classification
-	u32 address;	    // 0x08: faulting address, not page-aligned
-	vm_area *vma;	    // 0x0c: region holding address, or none
-	tcb *task;	    // 0x10: faulting task
+	aligned_fault_kdata *kdata; // 0x00: as received, word aligned
+	u32 reason;		    // 0x04: VM_READ or VM_WRITE after classification
+	u32 address;		    // 0x08: faulting address, not page-aligned
+	vm_area *vma;		    // 0x0c: region holding address, or none
+	tcb *task;		    // 0x10: faulting task
 };
 static_assert(sizeof(fault_data) == 20);
 
@@ -32,4 +38,25 @@ inline u32 vm_prot_flags(pte_t pte)
 	return VM_NONE;
 }
 
+// The reason and address of the fault in fault->kdata: inline, since every
+// fault's entry asks; set_generic_fault_params is the same out of line.
+inline void classify_fault(fault_data *fault)
+{
+	aligned_fault_kdata *k = fault->kdata;
+
+	if (k->fsr & FSR_PREFETCH) {
+		fault->reason = VM_READ;
+		fault->address = k->faulty_pc;
+		return;
+	}
+	fault->address = k->far;
+	// The abort does not say whether a data access was a load or a store: a
+	// page not accessible is served as a read first, so a fault on a
+	// readable page is taken for a store (and refused where the page is
+	// writable already).
+	fault->reason = (vm_prot_flags(k->pte) & VM_READ) ? VM_WRITE : VM_READ;
+}
+
 void set_generic_fault_params(fault_data *fault);
+// A fault message's record, in the caller's copy of the message registers.
+void page_fault_handler(aligned_fault_kdata *fkdata);
