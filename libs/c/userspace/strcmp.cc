@@ -3,10 +3,13 @@
 #include <string.h>
 
 #ifdef __arm__
-// Strings at the same offset from a word boundary go by words: a pair at a
-// time when both start on a doubleword, where a pair never leaves the page
-// of the string's last byte; otherwise one word at a time, the first word's
-// bytes before the strings forced to 0x01 in both.
+// Strings at the same offset from a doubleword go by pairs of words, where
+// a pair never leaves the page of the string's last byte: from the first
+// doubleword boundary, or from the one below with the bytes before the
+// strings set in both (to 0xff for a pair, 0x01 for a lone first word),
+// which no test takes for a null or a difference. At the same offset from a
+// word but not from a doubleword they go one word at a time, the first
+// word's bytes before the strings forced likewise.
 //
 // Strings at different offsets: bytes until a is on a word boundary, then
 // pairs of a's words against words of b put together from two aligned
@@ -21,7 +24,8 @@
 // one above a null). The pair loops test the two words' AND, which has a
 // null wherever either has; falsely also where two bytes share no bit.
 // Cost: 8 instructions per 8 bytes for aligned pairs, 15 per 8 for the put
-// together pairs, 6 per 4 for words, 6 a byte.
+// together pairs, 6 per 4 for words, 6 a byte; about 20 more to find the
+// deciding byte at a stop.
 //
 // At a stop the exact test, (w - 0x01010101) & ~w & 0x80808080, marks the
 // first null of a's word w, and a ^ b the differing bytes: the lowest set
@@ -51,25 +55,54 @@ asm(R"(
 	pop	{r4-r10, pc}
 	.endm
 
+	@ The stop test of a's word aw against b's bw: `syn` marks the first
+	@ null of aw and the bytes that differ, and Z is set when it marks
+	@ none. `t` is a scratch register.
+	.macro	syndrome aw, bw, syn, t
+	sub	\syn, \aw, r4
+	bic	\syn, \syn, \aw
+	and	\syn, \syn, r4, lsl #7
+	eor	\t, \aw, \bw
+	orrs	\syn, \syn, \t
+	.endm
+
+	@ Z set when a's word r2 equals b's r5 and holds no null, nor byte from
+	@ 0x81 up. ip is scratch.
+	.macro	word_test
+	sub	ip, r2, r4
+	tst	ip, r4, lsl #7
+	cmpeq	r2, r5
+	.endm
+
+	@ The words at the word boundary below a and b, into r2 and r5, with
+	@ their first n bytes (1 to 3), those before the strings, forced to
+	@ 0x01, which no test takes for a null: 0x7f in each of them from the
+	@ table at 8, or-ed in, then their top 7 bits cleared. `t` is a
+	@ scratch register.
+	.macro	first_words n, t
+	bic	r0, r0, #3
+	bic	r1, r1, #3
+	ldr	r2, [r0], #4
+	ldr	r5, [r1], #4
+	adr	\t, 8f
+	ldr	\t, [\t, \n, lsl #2]
+	orr	r2, r2, \t
+	bic	r2, r2, \t, lsl #1
+	orr	r5, r5, \t
+	bic	r5, r5, \t, lsl #1
+	.endm
+
 	@ A stop in a put together pair: a's words r2 r3, b's ip lr. Goes to
 	@ its result with the deciding word, or on to `resume` after a false
 	@ stop; `tmp` is the register the loop does not hold the word below in.
 	.macro	stop_put_together tmp, resume
-	sub	r5, r2, r4
-	bic	r5, r5, r2
-	and	r5, r5, r4, lsl #7
-	eor	\tmp, r2, ip
-	orrs	\tmp, r5, \tmp
+	syndrome r2, ip, r5, \tmp
 	beq	.Lsecond\@
-	decide	r2, ip, \tmp, r5
+	decide	r2, ip, r5, \tmp
 .Lsecond\@:
-	sub	r5, r3, r4
-	bic	r5, r5, r3
-	and	r5, r5, r4, lsl #7
-	eor	\tmp, r3, lr
-	orrs	ip, r5, \tmp
+	syndrome r3, lr, r5, \tmp
 	beq	\resume
-	decide	r3, lr, ip, r5
+	decide	r3, lr, r5, \tmp
 	.endm
 
 	@ One pass of the put together pairs: the word below b in `below`, b's
@@ -103,12 +136,14 @@ strcmp:
 	ldr	r4, 9f
 	tst	ip, #3
 	bne	10f
-	orr	ip, r0, r1
-	tst	ip, #7
+	tst	ip, #4
 	bne	4f
+	ands	lr, r0, #7
+	bne	20f
+	@ Both on a doubleword: pairs.
 1:	ldmia	r0!, {r2, r3}
 	ldmia	r1!, {r5, r6}
-	and	ip, r2, r3
+2:	and	ip, r2, r3
 	sub	ip, ip, r4
 	tst	ip, r4, lsl #7
 	cmpeq	r2, r5
@@ -116,46 +151,52 @@ strcmp:
 	beq	1b
 	@ A stop in the pair: the first word decides, unless it is equal and
 	@ holds no null.
-	sub	ip, r2, r4
-	bic	ip, ip, r2
-	and	ip, ip, r4, lsl #7
-	eor	lr, r2, r5
-	orrs	ip, ip, lr
+	syndrome r2, r5, ip, lr
 	bne	3f
-	sub	ip, r3, r4
-	bic	ip, ip, r3
-	and	ip, ip, r4, lsl #7
-	eor	lr, r3, r6
-	orrs	ip, ip, lr
+	syndrome r3, r6, ip, lr
 	beq	1b
 	decide	r3, r6, ip, lr
 3:	decide	r2, r5, ip, lr
-	@ One word at a time: the first from the word boundary below the
-	@ strings, the bytes before them forced to 0x01.
-4:	ands	ip, r0, #3
-	beq	5f
-	bic	r0, r0, #3
-	bic	r1, r1, #3
+	@ The same offset lr from a doubleword. 4: the word up to the next
+	@ doubleword alone, then pairs.
+20:	cmp	lr, #4
+	bne	23f
 	ldr	r2, [r0], #4
 	ldr	r5, [r1], #4
-	adr	lr, 8f
-	ldr	ip, [lr, ip, lsl #2]
+22:	word_test
+	beq	1b
+	syndrome r2, r5, ip, lr
+	beq	1b
+	b	3b
+	@ 1 to 3: the first pair, the bytes before the strings set to 0xff
+	@ in both, which the pair loop's tests take for no null.
+23:	bhi	24f
+	bic	r0, r0, #7
+	bic	r1, r1, #7
+	ldmia	r0!, {r2, r3}
+	ldmia	r1!, {r5, r6}
+	adr	ip, 7f
+	ldr	ip, [ip, lr, lsl #2]
 	orr	r2, r2, ip
-	bic	r2, r2, ip, lsl #1
 	orr	r5, r5, ip
-	bic	r5, r5, ip, lsl #1
+	b	2b
+	@ 5 to 7: the word up to the next doubleword, the bytes before the
+	@ strings forced to 0x01 in both, then pairs.
+24:	sub	lr, lr, #4
+	first_words lr, ip
+	b	22b
+	@ The same offset from a word, another from a doubleword: one word at
+	@ a time, the first from the word boundary below the strings, the
+	@ bytes before them forced to 0x01.
+4:	ands	lr, r0, #3
+	beq	5f
+	first_words lr, ip
 	b	6f
 5:	ldr	r2, [r0], #4
 	ldr	r5, [r1], #4
-6:	sub	ip, r2, r4
-	tst	ip, r4, lsl #7
-	cmpeq	r2, r5
+6:	word_test
 	beq	5b
-	sub	ip, r2, r4
-	bic	ip, ip, r2
-	and	ip, ip, r4, lsl #7
-	eor	lr, r2, r5
-	orrs	ip, ip, lr
+	syndrome r2, r5, ip, lr
 	bne	3b
 	b	5b
 	@ Different offsets. Bytes (ip of them) until a is on a word boundary:
@@ -195,6 +236,7 @@ strcmp:
 	b	11b
 19:	sub	r0, r2, r5
 	pop	{r4-r10, pc}
+7:	.word	0, 0xff, 0xffff, 0xffffff
 8:	.word	0, 0x7f, 0x7f7f, 0x7f7f7f
 9:	.word	0x01010101
 	.size	strcmp, . - strcmp
