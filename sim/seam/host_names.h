@@ -20,3 +20,15 @@
 #define memcpy	 q7c_memcpy
 #define strlen	 q7c_strlen
 #define raise	 q7c_raise
+#define malloc	 q7c_malloc
+#define calloc	 q7c_calloc
+#define realloc	 q7c_realloc
+#define free	 q7c_free
+#define aligned_alloc q7c_aligned_alloc
+#define posix_memalign q7c_posix_memalign
+#define exit	 q7c_exit
+#define _Exit	 q7c__Exit
+#define abort	 q7c_abort
+#define atexit	 q7c_atexit
+#define clock	 q7c_clock
+#define clock_gettime q7c_clock_gettime

@@ -33,6 +33,9 @@ void handle_faults(void)
 		break;
 	}
 	case IPC_TAG_SYNC: printf("INITTASK: Synced with waiting thread.\n"); break;
+	// From a task about itself: the kernel, not the message, names it.
+	case IPC_TAG_HEAP: heap_request((int)u->tid, mr[1]); break;
+	case IPC_TAG_EXIT: exit_request((int)u->tid, mr[1], mr[2]); break;
 	default: printf("INITTASK: Unrecognised ipc tag (%d)received. Ignoring.\n", mr[0]); break;
 	}
 }
