@@ -26,6 +26,15 @@ else()
   set(Q7_HOST_NAMES ${Q7_ROOT}/sim/seam/host_names.h)
   list(APPEND Q7_SYSTEM_FLAGS -include ${Q7_HOST_NAMES} -fno-pie)
 endif()
+# C sources (a task written in C) are system code too: C17 with the same
+# freestanding flags, warnings as errors and -nostdinc, so that only the
+# system's headers are found and one it lacks is "No such file or
+# directory", never the toolchain C library's. Assembly takes -nostdinc, so
+# that its #includes meet the same headers.
+set(Q7_SYSTEM_C_FLAGS ${Q7_SYSTEM_FLAGS})
+list(REMOVE_ITEM Q7_SYSTEM_C_FLAGS -std=c++20 -fno-exceptions -fno-rtti -fno-threadsafe-statics
+     -fno-use-cxa-atexit)
+list(PREPEND Q7_SYSTEM_C_FLAGS -std=c17)
 
 # Headers every system component sees, on the board and in the twin: the
 # language's freestanding headers (include/freestanding, which the kernel
@@ -64,6 +73,8 @@ function(q7_library name)
   target_include_directories(${name} PRIVATE ${A_INCLUDES} ${Q7_SYSTEM_INCLUDES})
   target_compile_options(${name} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${Q7_SYSTEM_FLAGS}>
+    $<$<COMPILE_LANGUAGE:C>:${Q7_SYSTEM_C_FLAGS}>
+    $<$<COMPILE_LANGUAGE:ASM>:-nostdinc>
     -fmacro-prefix-map=${A_DIR}/=)
 endfunction()
 

@@ -133,11 +133,16 @@ extern "C" void sim_write32(unsigned long addr, u32 val)
 	U.reg[off / 4] = val;
 }
 
-// A BUG report in the twin: the console so far goes to stderr, where death
-// tests look for it, and the process ends.
+// A BUG report or a task's trap in the twin: the console so far goes to
+// stderr, where death tests look for it, and the process ends.
 extern "C" [[noreturn]] void __bug_halt(void)
 {
 	fwrite(U.tx.data(), 1, U.tx.size(), stderr);
 	fflush(stderr);
 	abort();
+}
+
+extern "C" [[noreturn]] void __trap_task(void)
+{
+	__bug_halt();
 }

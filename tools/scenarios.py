@@ -51,7 +51,9 @@ but `about` optional; a check's description is the key it is filed under:
            first prints one line matching the regular expression `announce`;
            it is refused at `address`, or at the address of the announce
            line's group `address`, or inside the range of its groups `start`
-           and `pages` (and gives back at least the pages it touched). It
+           and `pages` (and gives back at least the pages it touched); an
+           exception whose announce line has none of these (a trap of the
+           runtime's, as after a failed assert) may come at any address. It
            never prints `never`. With waits = {thread, line}: the task
            prints `line` and its announce line only after the pager stopped
            that thread

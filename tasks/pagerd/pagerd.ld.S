@@ -24,6 +24,7 @@ SECTIONS
 	.text : AT(physical_base) { *(.text.head) *(.text .text.*) } :image
 	.rodata : { *(.rodata .rodata.*) } :image
 	.ARM.exidx : { *(.ARM.exidx*) } :image
+#include "../../libs/c/crt/sys-userspace/arch-arm/init_arrays.ld.h"
 	.data : { *(.data .data.*) } :image
 	.init.stack : ALIGN(8) {
 		_start_init = .;

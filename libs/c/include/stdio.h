@@ -2,9 +2,12 @@
 #pragma once
 
 #include <stdarg.h>
+#include <stdbool.h>
 #include <stddef.h>
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 struct __file {
 	void *handle;
@@ -37,4 +40,25 @@ size_t q7kdb_write(void *data, long position, size_t count, void *handle);
 int ser_out(int c);
 int __fputc(int c, FILE *stream);
 
+// The rest of the printf family and the string and character writers. C's
+// size for snprintf counts the terminator: 0 stores nothing, and s may then
+// be null. Each returns what C says; puts and fputs return EOF when the
+// stream's write function did not take every byte.
+int fprintf(FILE *__restrict stream, const char *__restrict format, ...)
+	__attribute__((format(__printf__, 2, 3)));
+int vprintf(const char *__restrict format, va_list arg) __attribute__((format(__printf__, 1, 0)));
+int sprintf(char *__restrict s, const char *__restrict format, ...) __attribute__((format(__printf__, 2, 3)));
+int vsprintf(char *__restrict s, const char *__restrict format, va_list arg)
+	__attribute__((format(__printf__, 2, 0)));
+int snprintf(char *__restrict s, size_t n, const char *__restrict format, ...)
+	__attribute__((format(__printf__, 3, 4)));
+int vsnprintf(char *__restrict s, size_t n, const char *__restrict format, va_list arg)
+	__attribute__((format(__printf__, 3, 0)));
+int fputs(const char *__restrict s, FILE *__restrict stream);
+int puts(const char *s);
+int putc(int c, FILE *stream);
+int putchar(int c);
+
+#ifdef __cplusplus
 } // extern "C"
+#endif

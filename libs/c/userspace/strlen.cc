@@ -1,4 +1,4 @@
-// strlen: bytes before the terminating null.
+// strlen, strnlen: bytes before the terminating null.
 #include <string.h>
 
 #ifdef __arm__
@@ -84,3 +84,12 @@ extern "C" size_t strlen(const char *s)
 	return (size_t)(p - s);
 }
 #endif
+
+// Stops at n: the array need not hold a null.
+extern "C" size_t strnlen(const char *s, size_t n)
+{
+	size_t i = 0;
+	while (i < n && s[i] != '\0')
+		i++;
+	return i;
+}

@@ -35,23 +35,6 @@ struct arena {
 
 arena A, B;
 
-// The ARM926 rotates an unaligned word load and mangles an unaligned word
-// store, where x86 just does them. With the x86 alignment-check flag set
-// (Linux enables it for user space) a misaligned word access traps instead,
-// so the host catches what would corrupt memory on the board.
-template <class F>
-auto aligned_only(F call)
-{
-#if defined(__i386__)
-	asm volatile("pushfl; orl $0x40000, (%%esp); popfl" ::: "cc", "memory");
-	auto r = call();
-	asm volatile("pushfl; andl $~0x40000, (%%esp); popfl" ::: "cc", "memory");
-	return r;
-#else
-	return call();
-#endif
-}
-
 void *set(void *s, int c, size_t n)
 {
 	return aligned_only([&] { return q7c::q7c_memset(s, c, n); });

@@ -23,6 +23,7 @@ SECTIONS
 	.text : AT(physical_base) { *(.text.head) *(.text .text.*) } :image
 	.rodata : { *(.rodata .rodata.*) } :image
 	.ARM.exidx : { *(.ARM.exidx*) } :image
+#include "init_arrays.ld.h"
 	.data : { *(.data .data.*) } :image
 	.bss : { *(.bss .bss.*) *(COMMON) } :image
 	_end = .;
