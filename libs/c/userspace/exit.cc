@@ -1,8 +1,10 @@
 // The end of a task: a message to its pager, which stops the sender the
 // kernel names (so a task can end itself, never another) after a line that
 // says how it ended, and gives back everything it held. The send returns
-// only if the pager would not take it; the task then waits for good.
+// only if the pager would not take it; the task then traps, which the
+// pager stops it for as for any exception (the twin aborts there).
 #include <q7/abi/calls.h>
+#include <q7/lib/bug.h>
 #include <q7lib/arch/message.h>
 #include <q7lib/arch/syscalls.h>
 #include <stdlib.h>
@@ -18,8 +20,7 @@ int registered;
 	write_mr(status, 1);
 	write_mr(how, 2);
 	q7_ipc(PAGER_TID, TID_NONE, IPC_TAG_EXIT);
-	for (;;)
-		q7_thread_switch(0);
+	__trap_task();
 }
 
 } // namespace
