@@ -10,6 +10,7 @@ namespace {
 
 constexpr u32 C_INUSE = 1u;
 constexpr u32 C_PREV_INUSE = 2u;
+constexpr u32 C_CACHED = 4u; // in use as far as its neighbours know, but in the cache
 constexpr u32 C_FLAGS = 7u;
 // A chunk starts 8 bytes before its block; its block reaches 4 bytes into
 // the next chunk.
@@ -237,27 +238,50 @@ void give_back_tail(q7_heap *h, heap_chunk *c, u32 size)
 	release(h, rest);
 }
 
+// Out of line: the checks that call it stay short.
+[[gnu::noinline]] void bad(q7_heap *h, const char *what, void *ptr)
+{
+	h->bad_pointer(what, ptr);
+}
+
 // The chunk of a block handed out and not yet given back; none after
 // reporting `ptr` as bad. Cheap checks only: inside the heap's chunks,
-// aligned, marked in use, of a size that ends inside the heap at a chunk
+// aligned, marked in use and not cached, of a size that ends inside the heap at a chunk
 // that knows it is in use.
-heap_chunk *checked_chunk(q7_heap *h, void *ptr, const char *what)
+[[gnu::always_inline]] inline heap_chunk *checked_chunk(q7_heap *h, void *ptr, const char *what)
 {
 	const unsigned long p = addr(ptr);
 	if (!(p & (HEAP_ALIGN - 1)) && p >= h->base + BLOCK_OFFSET && p < h->top) {
 		heap_chunk *c = chunk_of(ptr);
 		const u32 size = chunk_size(c);
-		if ((c->size & C_INUSE) && size >= HEAP_MIN_CHUNK && size <= h->top - addr(c) &&
+		if ((c->size & (C_INUSE | C_CACHED)) == C_INUSE && size >= HEAP_MIN_CHUNK && size <= h->top - addr(c) &&
 		    (next_chunk(c)->size & C_PREV_INUSE))
 			return c;
 	}
-	h->bad_pointer(what, ptr);
+	bad(h, what, ptr);
 	return nullptr;
+}
+
+void flush(q7_heap *h)
+{
+	for (u32 i = 0; h->cached_total && i < HEAP_CACHE_BINS; i++) {
+		while (heap_chunk *c = h->cache[i]) {
+			h->cache[i] = c->next;
+			h->cached_total--;
+			c->size &= ~C_CACHED;
+			release(h, c);
+		}
+	}
 }
 
 void *allocate(q7_heap *h, u32 size)
 {
 	heap_chunk *c = take_free(h, size);
+	if (!c && h->cached_total && h->end - h->top < size + BLOCK_OFFSET) {
+		// Before the heap grows, what the cache holds may serve.
+		flush(h);
+		c = take_free(h, size);
+	}
 	if (c) {
 		set_in_use(c, chunk_size(c));
 		give_back_tail(h, c, size);
@@ -275,15 +299,50 @@ void *heap_malloc(q7_heap *h, size_t n)
 {
 	if (n > MAX_REQUEST)
 		return nullptr;
-	return allocate(h, request_size(n));
+	const u32 size = request_size(n);
+	if (size <= HEAP_CACHE_MAX) {
+		const u32 i = size >> 3;
+		if (heap_chunk *c = h->cache[i]) {
+			h->cache[i] = c->next;
+			h->cached_total--;
+			c->size &= ~C_CACHED;
+			return block_of(c);
+		}
+	}
+	return allocate(h, size);
+}
+
+void heap_flush(q7_heap *h)
+{
+	flush(h);
 }
 
 void heap_free(q7_heap *h, void *ptr)
 {
 	if (!ptr)
 		return;
-	if (heap_chunk *c = checked_chunk(h, ptr, "free"))
-		release(h, c);
+	heap_chunk *c = checked_chunk(h, ptr, "free");
+	if (!c)
+		return;
+	const u32 size = chunk_size(c);
+	// A chunk right below the top joins it, so that its pages can go; with
+	// a chunk in use below it, that is all there is to do.
+	if (addr(c) + size == h->top && (c->size & C_PREV_INUSE)) {
+		h->top = addr(c);
+		c->size = C_PREV_INUSE;
+		if (h->end - h->top > HEAP_TRIM_BYTES)
+			trim(h);
+		return;
+	}
+	if (size <= HEAP_CACHE_MAX && h->cached_total < HEAP_CACHE_CHUNKS) {
+		const u32 i = size >> 3;
+		c->size |= C_CACHED;
+		c->next = h->cache[i];
+		h->cache[i] = c;
+		h->cached_total++;
+		return;
+	}
+	release(h, c);
 }
 
 size_t heap_usable_size(const void *ptr)

@@ -18,6 +18,13 @@
 // non-empty lists per power of two and one of the powers, so that finding a
 // chunk large enough is a few bit scans and every call costs a bounded
 // number of instructions, whatever the heap holds.
+//
+// Small chunks freed away from the top wait in a cache first: one stack per
+// size up to HEAP_CACHE_MAX bytes, at most HEAP_CACHE_CHUNKS in all, whose
+// chunks stay marked in use (flagged as cached), so that the next request
+// of that size takes one back at once. When a request would have to grow
+// the heap, the cache goes back to the lists first (at most every cached
+// chunk once: a bounded cost), and heap_flush does the same on request.
 #pragma once
 
 #include <q7/arch/arm/types.h>
@@ -28,7 +35,10 @@
 #define HEAP_SL_COUNT	(1 << HEAP_SL_LOG)
 #define HEAP_FL_COUNT	25 // chunks up to 2^31 bytes
 #define HEAP_MIN_CHUNK	16 // header, two links, the next chunk's size word
-#define HEAP_TRIM_BYTES (128 * 1024)
+#define HEAP_TRIM_BYTES (1024 * 1024)
+#define HEAP_CACHE_MAX	 264 // the largest chunk the cache takes
+#define HEAP_CACHE_BINS	 (HEAP_CACHE_MAX / 8 + 1)
+#define HEAP_CACHE_CHUNKS 256 // a flush costs at most this many releases
 #define HEAP_GROW_BYTES (32 * 1024) // the least the end moves up by
 
 struct heap_chunk {
@@ -55,6 +65,8 @@ struct q7_heap {
 	u32 fl_bitmap;
 	u32 sl_bitmap[HEAP_FL_COUNT];
 	heap_chunk *lists[HEAP_FL_COUNT][HEAP_SL_COUNT];
+	heap_chunk *cache[HEAP_CACHE_BINS]; // by size / 8, linked through next
+	u32 cached_total;
 };
 
 extern "C" {
@@ -62,6 +74,8 @@ void *heap_malloc(q7_heap *heap, size_t size);
 void *heap_memalign(q7_heap *heap, size_t align, size_t size);
 void *heap_realloc(q7_heap *heap, void *ptr, size_t size);
 void heap_free(q7_heap *heap, void *ptr);
+// The cached chunks back to the free lists and the top, pages given back.
+void heap_flush(q7_heap *heap);
 // Bytes the block at ptr may hold (at least what was asked for).
 size_t heap_usable_size(const void *ptr);
 

@@ -34,7 +34,7 @@ bool pager_move_end(q7_heap *, unsigned long end)
 extern "C" {
 
 q7_heap __q7_heap = {TASK_HEAP_BASE, TASK_HEAP_LIMIT, TASK_HEAP_BASE, TASK_HEAP_BASE, pager_move_end,
-		     bad_pointer, 0, {}, {}};
+		     bad_pointer, 0, {}, {}, {}, 0};
 
 void *malloc(size_t size)
 {

@@ -86,7 +86,7 @@ protected:
 		mem = mmap(nullptr, ARENA, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
 		ASSERT_NE(mem, MAP_FAILED);
 		const unsigned long base = (unsigned long)mem;
-		a.heap = {base, base + ARENA, base, base, move_end, record_bad, 0, {}, {}};
+		a.heap = {base, base + ARENA, base, base, move_end, record_bad, 0, {}, {}, {}, 0};
 		the_arena = &a;
 	}
 	void TearDown() override
@@ -258,8 +258,12 @@ TEST_F(heap, random_stream_against_a_model)
 			ASSERT_TRUE(holds((void *)at, b.size, b.seed));
 			heap_free(h(), (void *)at);
 		}
-		// Everything freed is one top again, reusable whole, and the pages
-		// above the trim threshold went back.
+		// Everything freed is one top again once the cache of small
+		// chunks is flushed, reusable whole, and the pages above the trim
+		// threshold went back; the cache held no more than its bound.
+		EXPECT_LE(h()->cached_total, (u32)HEAP_CACHE_CHUNKS);
+		heap_flush(h());
+		EXPECT_EQ(h()->cached_total, 0u);
 		EXPECT_EQ(walk(h()), 0);
 		EXPECT_EQ(h()->top, h()->base);
 		EXPECT_EQ(h()->fl_bitmap, 0u);
@@ -344,6 +348,7 @@ TEST_F(heap, requests_the_heap_cannot_meet_give_null)
 	ASSERT_NE(p, nullptr);
 	EXPECT_EQ(heap_malloc(h(), ARENA - 64), nullptr); // with the block, past the limit
 	heap_free(h(), p);
+	heap_flush(h());
 	EXPECT_EQ(walk(h()), 0);
 	EXPECT_TRUE(a.bad.empty());
 }
@@ -359,6 +364,32 @@ TEST_F(heap, a_loop_of_small_blocks_asks_the_pager_once)
 	}
 	EXPECT_EQ(a.moves, 1);
 	EXPECT_EQ(h()->top, h()->base);
+}
+
+} // namespace
+
+namespace {
+
+// Small blocks freed below the top wait in the cache, uncoalesced; a
+// request the heap would have to grow for takes them back first.
+TEST_F(heap, a_full_heap_serves_from_its_cache_before_growing)
+{
+	h()->limit = h()->base + 64 * 1024;
+	std::vector<void *> blocks;
+	while (void *p = heap_malloc(h(), 200))
+		blocks.push_back(p);
+	ASSERT_GT(blocks.size(), 17u);
+	constexpr int FREED = 16;
+	for (int i = 0; i < FREED; i++)
+		heap_free(h(), blocks[i]);
+	EXPECT_EQ(h()->cached_total, (u32)FREED);
+	EXPECT_EQ(heap_malloc(h(), 200), blocks[FREED - 1]) << "the last one freed comes back first";
+	heap_free(h(), blocks[FREED - 1]);
+	void *big = heap_malloc(h(), 3000);
+	EXPECT_EQ(big, blocks[0]);
+	EXPECT_EQ(h()->cached_total, 0u);
+	EXPECT_GE(walk(h()), 0);
+	EXPECT_TRUE(a.bad.empty());
 }
 
 } // namespace

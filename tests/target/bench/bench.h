@@ -57,5 +57,6 @@ bool same_bytes(const void *a, const void *b, size_t n);
 // The row groups, each in its own source.
 void libc_rows();
 void sys_rows();
+void heap_rows();
 
 } // namespace bench

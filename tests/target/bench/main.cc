@@ -17,6 +17,9 @@ int main(void)
 	printf("BENCH|start|counter overhead %u\n", bench::overhead);
 	bench::libc_rows();
 	bench::sys_rows();
+	// Last: its heap requests write the message page, which the fault rows
+	// need untouched.
+	bench::heap_rows();
 	printf("BENCH|end\n");
 	return 0;
 }
