@@ -124,17 +124,6 @@ trace_result trace(M m, F f, R r)
 	return res;
 }
 
-u32 timed(auto f)
-{
-	asm volatile("" ::: "memory");
-	const u32 t0 = bench::counter();
-	asm volatile("" ::: "memory");
-	f();
-	asm volatile("" ::: "memory");
-	const u32 t1 = bench::counter();
-	return t0 - t1 - bench::overhead;
-}
-
 void pair_row()
 {
 	bool ok_ours = false, ok_theirs = false;
@@ -150,10 +139,10 @@ void trace_rows()
 	peak_end = __q7_heap.end;
 	pager_move_end = __q7_heap.move_end;
 	__q7_heap.move_end = watched_move_end;
-	const u32 ours = timed([&] { ours_res = trace(malloc, free, realloc); });
+	const u32 ours = bench::once([&] { ours_res = trace(malloc, free, realloc); });
 	__q7_heap.move_end = pager_move_end;
 	const u32 theirs_before = nl_sbrk_peak;
-	const u32 theirs = timed([&] { theirs_res = trace(nl_malloc, nl_free, nl_realloc); });
+	const u32 theirs = bench::once([&] { theirs_res = trace(nl_malloc, nl_free, nl_realloc); });
 	const bool same = ours_res == theirs_res && ours_res.nulls == 0 && ours_res.bad_tags == 0;
 	bench::row("trace of 100,000 heap calls, 8 B to 64 KiB", ours, theirs, 1, same);
 	const u32 ours_pages = (u32)((peak_end - start + PAGE_SIZE - 1) / PAGE_SIZE);
@@ -178,7 +167,7 @@ void exit_row()
 	q7_ipc(EXITER, TID_NONE, IPC_TAG_PING);
 	q7_ipc(TID_NONE, EXITER, 0);
 	int result = 0;
-	const u32 cost = timed([&] { result = q7_ipc(EXITER, EXITER, IPC_TAG_PING); });
+	const u32 cost = bench::once([&] { result = q7_ipc(EXITER, EXITER, IPC_TAG_PING); });
 	bench::row("exit of a task holding 2048 heap pages, per page given back", cost, EXITER_PAGES, result < 0);
 }
 
