@@ -53,7 +53,7 @@ but `about` optional; a check's description is the key it is filed under:
            line's group `address`, or inside the range of its groups `start`
            and `pages` (and gives back at least the pages it touched); an
            exception whose announce line has none of these (a trap of the
-           runtime's, as after a failed assert) may come at any address. It
+           runtime's, as after a failed assert) comes anywhere in the image. It
            never prints `never`. With waits = {thread, line}: the task
            prints `line` and its announce line only after the pager stopped
            that thread

@@ -7,6 +7,7 @@
 #define EINVAL 22
 #define EDOM   33
 #define ERANGE 34
+#define EILSEQ 84
 
 #ifdef __cplusplus
 extern "C" {

@@ -8,10 +8,13 @@
 // gives its largest value: int32_t is a long on the board and an int in
 // the twin, and a mismatch would be a -Wformat error. The 8 and 16-bit types
 // reach printf promoted to int with their values unchanged, so the plain
-// conversions print them right and they need no modifier.
+// conversions print them right and they need no modifier; so do the fast
+// types that are that narrow (int_fast8_t in the twin).
 #define __Q7_CAT2(a, b)		      a##b
 #define __Q7_CAT(a, b)		      __Q7_CAT2(a, b)
 #define __Q7_LEN(max)		      __Q7_CAT(__Q7_LEN_, max)
+#define __Q7_LEN_0x7f		      ""
+#define __Q7_LEN_0x7fff		      ""
 #define __Q7_LEN_0x7fffffff	      ""
 #define __Q7_LEN_0x7fffffffL	      "l"
 #define __Q7_LEN_0x7fffffffffffffffLL "ll"

@@ -1,6 +1,6 @@
 // Strings and characters to a stream: puts and fputs go through the
 // engine's stream mode, so a string reaches the write function in one run,
-// as printf's text does; putc and putchar are fputc. GCC turns
+// as printf's text does; putc and putchar through fputc. GCC turns
 // printf("text\n") into puts("text") and printf("\n") into putchar('\n').
 #include <stdio.h>
 
@@ -13,6 +13,15 @@ int put_string(FILE *stream, const char *s, bool newline)
 	const long start = stream->current_pos;
 	const int r = newline ? fprintf(stream, "%s\n", s) : fprintf(stream, "%s", s);
 	return stream->current_pos - start == r ? r : EOF;
+}
+
+// fputc returns c itself, so that a written -1 looks like a failure; C's
+// putc returns the byte it wrote, EOF only when the write failed.
+int put_char(int c, FILE *stream)
+{
+	const long start = stream->current_pos;
+	fputc(c, stream);
+	return stream->current_pos != start ? (unsigned char)c : EOF;
 }
 
 } // namespace
@@ -28,10 +37,10 @@ int puts(const char *s)
 }
 int putc(int c, FILE *stream)
 {
-	return fputc(c, stream);
+	return put_char(c, stream);
 }
 int putchar(int c)
 {
-	return fputc(c, stdout);
+	return put_char(c, stdout);
 }
 }

@@ -1,8 +1,11 @@
-// qsort: quicksort on a median of three, insertion sort for short runs, and
-// heapsort for any run that partitions badly too often, so that no input
-// costs more than n log n comparisons by a constant. No recursion: the
-// larger part of each partition waits on a small stack in the frame while
-// the smaller one is sorted, so at most log2 n parts wait.
+// qsort: quicksort that splits each run three ways around a median of three
+// (of nine in long runs), insertion sort for short runs, and heapsort for
+// any run that partitions badly too often, so that no input costs more than
+// n log n comparisons by a constant. Keys equal to a pivot leave the sort at
+// once, and a partition that found its run in order checks whether it is
+// sorted, so many equal keys and sorted input cost far less. No recursion:
+// the larger part of each partition waits on a small stack in the frame
+// while the smaller one is sorted, so at most log2 n parts wait.
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -86,40 +89,87 @@ void heapsort(char *lo, char *hi, const Swap &swap, compare_fn cmp)
 	}
 }
 
-// The elements lo to hi (inclusive), more than SHORT of them, are
-// partitioned around the median of the first, middle and last; returns
-// where the pivot ends. Elements equal to the pivot stop both scans, so
-// runs of equal keys split evenly.
+// The median of the elements at a, b and c.
+inline char *median(char *a, char *b, char *c, compare_fn cmp)
+{
+	if (cmp(a, b) < 0)
+		return cmp(b, c) < 0 ? b : cmp(a, c) < 0 ? c : a;
+	return cmp(b, c) > 0 ? b : cmp(a, c) > 0 ? c : a;
+}
+
+// Longer runs take the median of three medians of three, a pivot nearer
+// the run's median, which saves more comparisons than its 12 cost.
+constexpr size_t NINTHER = 64;
+
+// Partitions the elements lo to hi (inclusive, more than SHORT of them)
+// around a pivot: on return the elements from `lt` to `gt` (inclusive)
+// equal the pivot, those before lt are smaller and those after gt larger.
+// Elements equal to the pivot are gathered at both ends while the scans
+// pass them, then moved into the middle, so they take no part in any later
+// partition: a key that fills much of the array costs one pass, not log n.
+// Returns whether the scans exchanged any elements: if not, each side may
+// already be in order, as in sorted input.
 template <class Swap>
-char *partition(char *lo, char *hi, const Swap &swap, compare_fn cmp)
+bool partition(char *lo, char *hi, const Swap &swap, compare_fn cmp, char *&lt, char *&gt)
 {
 	const size_t size = swap.size;
-	char *mid = lo + ((size_t)(hi - lo) / size / 2) * size;
-	if (cmp(mid, lo) < 0)
-		swap(mid, lo);
-	if (cmp(hi, mid) < 0) {
-		swap(hi, mid);
-		if (cmp(mid, lo) < 0)
-			swap(mid, lo);
+	const size_t n = (size_t)(hi - lo) / size + 1;
+	char *mid = lo + (n / 2) * size;
+	if (n > NINTHER) {
+		const size_t step = (n / 8) * size;
+		char *a = median(lo, lo + step, lo + 2 * step, cmp);
+		char *b = median(mid - step, mid, mid + step, cmp);
+		char *c = median(hi - 2 * step, hi - step, hi, cmp);
+		mid = median(a, b, c, cmp);
+	} else {
+		mid = median(lo, mid, hi, cmp);
 	}
-	// Now lo <= mid <= hi: lo and hi bound the scans below. The pivot
-	// waits beside lo.
-	char *const pivot = lo + size;
-	swap(mid, pivot);
-	char *i = pivot, *j = hi;
+	swap(lo, mid); // the pivot waits at lo
+
+	// [lo, a) equal the pivot, [a, b) are smaller, (c, d] larger and
+	// (d, hi] equal; b and c scan inwards until they cross.
+	char *a = lo + size, *b = a, *c = hi, *d = hi;
+	bool swapped = false;
 	for (;;) {
-		do
-			i += size;
-		while (cmp(i, pivot) < 0);
-		do
-			j -= size;
-		while (cmp(j, pivot) > 0);
-		if (i >= j)
+		int r;
+		for (; b <= c && (r = cmp(b, lo)) <= 0; b += size)
+			if (r == 0) {
+				swap(a, b);
+				a += size;
+			}
+		for (; b <= c && (r = cmp(c, lo)) >= 0; c -= size)
+			if (r == 0) {
+				swap(c, d);
+				d -= size;
+			}
+		if (b > c)
 			break;
-		swap(i, j);
+		swap(b, c);
+		swapped = true;
+		b += size;
+		c -= size;
 	}
-	swap(pivot, j);
-	return j;
+	// The equal ends into the middle: each end changes places with as much
+	// of the side next to it as is shorter.
+	size_t k = (size_t)(a - lo) < (size_t)(b - a) ? (size_t)(a - lo) : (size_t)(b - a);
+	for (char *x = lo, *y = b - k; k; k -= size, x += size, y += size)
+		swap(x, y);
+	k = (size_t)(d - c) < (size_t)(hi - d) ? (size_t)(d - c) : (size_t)(hi - d);
+	for (char *x = b, *y = hi + size - k; k; k -= size, x += size, y += size)
+		swap(x, y);
+	lt = lo + (b - a);
+	gt = hi - (d - c);
+	return swapped;
+}
+
+// Whether lo to hi are in order already: after a partition that exchanged
+// nothing they often are, and then need no more work.
+inline bool in_order(char *lo, char *hi, size_t size, compare_fn cmp)
+{
+	for (char *p = lo; p < hi; p += size)
+		if (cmp(p, p + size) > 0)
+			return false;
+	return true;
 }
 
 template <class Swap>
@@ -129,7 +179,8 @@ void sort(char *base, size_t n, const Swap &swap, compare_fn cmp)
 	// Each partition leaves at most half for the part sorted next; the
 	// other waits here, so 32 places suffice for any n below 2^32.
 	struct part {
-		char *lo, *hi;
+		char *lo;
+		size_t n;
 		int budget;
 	} waiting[32];
 	int parts = 0;
@@ -137,22 +188,33 @@ void sort(char *base, size_t n, const Swap &swap, compare_fn cmp)
 	int budget = 0;
 	for (size_t k = n; k > 1; k >>= 1)
 		budget += 2;
-	char *lo = base, *hi = base + (n - 1) * size;
-	for (;;) {
-		if ((size_t)(hi - lo) < SHORT * size) {
-			insertion(lo, hi, swap, cmp);
+	char *lo = base;
+	for (size_t count = n;;) {
+		if (count < 2) {
+			// nothing, or one element, is left of this part
+		} else if (count <= SHORT) {
+			insertion(lo, lo + (count - 1) * size, swap, cmp);
 		} else if (budget == 0) {
-			heapsort(lo, hi, swap, cmp);
+			heapsort(lo, lo + (count - 1) * size, swap, cmp);
 		} else {
 			budget--;
-			char *p = partition(lo, hi, swap, cmp);
+			char *const hi = lo + (count - 1) * size;
+			char *lt, *gt;
+			const bool swapped = partition(lo, hi, swap, cmp, lt, gt);
+			size_t left = (size_t)(lt - lo) / size, right = (size_t)(hi - gt) / size;
+			char *const right_lo = gt + size;
+			if (!swapped && left > 1 && in_order(lo, lt - size, size, cmp))
+				left = 0;
+			if (!swapped && right > 1 && in_order(right_lo, hi, size, cmp))
+				right = 0;
 			// The smaller side next, the larger one waits.
-			if (p - lo < hi - p) {
-				waiting[parts++] = {p + size, hi, budget};
-				hi = p - size;
+			if (left < right) {
+				waiting[parts++] = {right_lo, right, budget};
+				count = left;
 			} else {
-				waiting[parts++] = {lo, p - size, budget};
-				lo = p + size;
+				waiting[parts++] = {lo, left, budget};
+				lo = right_lo;
+				count = right;
 			}
 			continue;
 		}
@@ -160,7 +222,7 @@ void sort(char *base, size_t n, const Swap &swap, compare_fn cmp)
 			return;
 		parts--;
 		lo = waiting[parts].lo;
-		hi = waiting[parts].hi;
+		count = waiting[parts].n;
 		budget = waiting[parts].budget;
 	}
 }

@@ -1,10 +1,12 @@
 // The printf family beside printf and vfprintf, and the string and
 // character writers, against the host's C library and on the twin's UART.
 #include "q7c.h"
+#include "../../target/include/int_widths.h"
 
 #include <gtest/gtest.h>
 #include <sim/sim.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -96,6 +98,29 @@ TEST_F(stdio, sprintf_as_the_host)
 #undef X
 }
 
+// The format macros of <inttypes.h> with each width's extremes, through
+// snprintf on both sides; -Wformat checks every macro against its type.
+
+TEST_F(stdio, every_width_format_macro_prints_as_the_host)
+{
+#define SAME(w, S, U) \
+	for (S s : {std::numeric_limits<S>::min(), (S)-1, std::numeric_limits<S>::max()}) { \
+		const U u = (U)s; \
+		char ours[128], host[128]; \
+		const int r = q7c::q7c_snprintf(ours, sizeof ours, \
+						"%" PRId##w " %" PRIi##w " %" PRIu##w " %" PRIo##w \
+						" %" PRIx##w " %" PRIX##w, \
+						s, s, u, u, u, u); \
+		snprintf(host, sizeof host, \
+			 "%" PRId##w " %" PRIi##w " %" PRIu##w " %" PRIo##w " %" PRIx##w " %" PRIX##w, s, s, \
+			 u, u, u, u); \
+		EXPECT_EQ(r, (int)strlen(host)) << #w; \
+		EXPECT_STREQ(ours, host) << #w; \
+	}
+	INT_WIDTHS(SAME)
+#undef SAME
+}
+
 // A stream into a string, that takes at most `per_call` bytes a call and
 // refuses everything once `budget` bytes are in.
 struct string_stream {
@@ -147,10 +172,11 @@ TEST_F(stdio, puts_fputs_putc_and_putchar_on_the_console)
 	EXPECT_GE(q7c::q7c_puts(""), 0);
 	EXPECT_GE(q7c::q7c_fputs("100%d", q7c::q7c_stdout), 0); // no conversion in fputs
 	EXPECT_EQ(q7c::q7c_putchar('\n'), '\n');
-	EXPECT_EQ(q7c::q7c_putc(0x141, q7c::q7c_stderr), 0x141);
+	EXPECT_EQ(q7c::q7c_putc(0x141, q7c::q7c_stderr), 0x41); // the byte written, as C's putc
+	EXPECT_EQ(q7c::q7c_putchar(-1), 0xff);			// not EOF: it was written
 	EXPECT_EQ(q7c::q7c_fputs("", q7c::q7c_stdout), 0);
-	EXPECT_EQ(sim::console(), "INITTASK: Synced.\n\r\n\r100%d\n\rA");
-	EXPECT_EQ(q7c::q7c_stdout->current_pos - start, 17 + 1 + 1 + 5 + 1);
+	EXPECT_EQ(sim::console(), "INITTASK: Synced.\n\r\n\r100%d\n\rA\xff");
+	EXPECT_EQ(q7c::q7c_stdout->current_pos - start, 17 + 1 + 1 + 5 + 1 + 1);
 }
 
 // A stream that takes a byte at a time gets the whole string; one that

@@ -308,12 +308,12 @@ TEST(arithmetic, abs_and_div_of_random_values_as_the_host_computes_them)
 
 // Sorting: elements of several sizes and alignments (each of qsort's three
 // ways to exchange them), in arrangements that stress a quicksort: random
-// with few distinct keys, distinct keys, sorted, reversed, all equal, an
-// organ pipe. Each element is a key and a payload of its index: the keys
+// with few distinct keys, distinct keys, sorted, sorted but for one key in
+// 50, reversed, all equal, an organ pipe. Each element is a key and a payload of its index: the keys
 // must come out in order, every element exactly once (qsort need not keep
 // equal keys in order), and sorted on the whole element the bytes must be
 // exactly those of the host's qsort.
-enum class arrangement { few_keys, distinct, sorted, reversed, equal, organ_pipe };
+enum class arrangement { few_keys, distinct, sorted, nearly_sorted, reversed, equal, organ_pipe };
 
 struct shape {
 	size_t size;   // bytes an element; the key is the first byte or word
@@ -363,6 +363,7 @@ std::vector<unsigned char> make_elements(size_t n, size_t size, arrangement how,
 		case arrangement::few_keys: k = rng() % 5; break;
 		case arrangement::distinct: k = rng() & key_max; break;
 		case arrangement::sorted: k = (unsigned)i; break;
+		case arrangement::nearly_sorted: k = i % 50 == 17 ? rng() : (unsigned)i; break;
 		case arrangement::reversed: k = (unsigned)(n - i); break;
 		case arrangement::equal: k = 7; break;
 		case arrangement::organ_pipe: k = (unsigned)std::min(i, n - i); break;

@@ -64,6 +64,8 @@ bool same_bytes(const void *a, const void *b, size_t n);
 
 // The row groups, each in its own source.
 void libc_rows();
+void string_rows();
+void stdlib_rows();
 void sys_rows();
 void heap_rows();
 

@@ -16,6 +16,8 @@ int main(void)
 	bench::calibrate();
 	printf("BENCH|start|counter overhead %u\n", bench::overhead);
 	bench::libc_rows();
+	bench::string_rows();
+	bench::stdlib_rows();
 	bench::sys_rows();
 	// Last: its heap requests write the message page, which the fault rows
 	// need untouched.

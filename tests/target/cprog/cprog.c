@@ -18,6 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <verdict.h>
+#include <int_widths.h>
 
 /* One line per item: its name, the count (decimal, or 0x hex, or 0 octal:
  * strtol in base 0 reads each) and the price in cents. Blank lines and
@@ -117,6 +118,32 @@ static int by_int(const void *a, const void *b)
 	return (x > y) - (x < y);
 }
 
+/* Each width's minimum through its d and i format macros and its maximum
+ * through u, o, x and X, read back: how many of the widths print both
+ * right. -Wformat checks each macro against its type as the board has it. */
+static int widths_right(void)
+{
+	int right = 0;
+	char text[160];
+#define CHECK(w, S, U) \
+	{ \
+		const S min = (S)((uintmax_t)1 << (sizeof(S) * 8 - 1)); \
+		const U max = (U)-1; \
+		snprintf(text, sizeof text, \
+			 "%" PRId##w " %" PRIi##w " %" PRIu##w " %" PRIo##w " %" PRIx##w " %" PRIX##w, min, \
+			 min, max, max, max, max); \
+		char *p = text; \
+		const intmax_t d = strtoimax(p, &p, 10), i = strtoimax(p, &p, 10); \
+		const uintmax_t u = strtoumax(p, &p, 10), o = strtoumax(p, &p, 8); \
+		const uintmax_t x = strtoumax(p, &p, 16), big_x = strtoumax(p, &p, 16); \
+		if (d == min && i == min && u == max && o == max && x == max && big_x == max && *p == '\0') \
+			right++; \
+	}
+	INT_WIDTHS(CHECK)
+#undef CHECK
+	return right;
+}
+
 static int numbers[1000];
 
 int main(int argc, char **argv)
@@ -211,6 +238,9 @@ int main(int argc, char **argv)
 		      "1000 random numbers sorted from %d to %d, each found again, %d not", numbers[0],
 		      numbers[999], missing);
 
+	const int widths = widths_right();
+	verdict_check(&v, widths == 14, "%d of the 14 widths' format macros print their extremes", widths);
+
 	const div_t d = div(-17, 5);
 	verdict_check(&v, d.quot == -3 && d.rem == -2 && abs(-17) == 17 && labs(LONG_MIN + 1) == LONG_MAX,
 		      "div(-17, 5) is %d rem %d", d.quot, d.rem);
@@ -219,6 +249,12 @@ int main(int argc, char **argv)
 	for (const char *s = "to the console by character"; *s; s++)
 		putchar(*s);
 	putchar('\n');
+	/* What GCC makes of printf where it may take printf for the library's
+	 * (here, where it is told to): a plain line becomes a call of puts, a
+	 * newline alone one of putchar. The boot checker counts the lines. */
+	__builtin_printf("CPROG: a plain line, printed by puts.\n");
+	fputs("CPROG: a line ended by putchar", stdout);
+	__builtin_printf("\n");
 	fprintf(stderr, "CPROG: main(%d, %p) ends.\n", argc, (void *)argv);
 	verdict_check(&v, argc == 0 && argv == NULL, "main gets argc 0 and a null argv");
 	verdict_done(&v);
