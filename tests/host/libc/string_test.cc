@@ -227,6 +227,64 @@ TEST(string_family, agrees_with_the_host_library)
 	}
 }
 
+// The ARM run-time ABI's helpers, which other compilers call in place of
+// memcpy, memmove and memset: each against the plain function on the same
+// bytes, memset's and memclr's with the length before the byte.
+extern "C" {
+void __aeabi_memcpy(void *, const void *, size_t);
+void __aeabi_memcpy4(void *, const void *, size_t);
+void __aeabi_memcpy8(void *, const void *, size_t);
+void __aeabi_memmove(void *, const void *, size_t);
+void __aeabi_memmove4(void *, const void *, size_t);
+void __aeabi_memmove8(void *, const void *, size_t);
+void __aeabi_memset(void *, size_t, int);
+void __aeabi_memset4(void *, size_t, int);
+void __aeabi_memset8(void *, size_t, int);
+void __aeabi_memclr(void *, size_t);
+void __aeabi_memclr4(void *, size_t);
+void __aeabi_memclr8(void *, size_t);
+}
+
+TEST(string_family, run_time_abi_helpers)
+{
+	using helper = void (*)(u8 *m);
+	struct {
+		const char *name;
+		helper ours, plain;
+	} cases[] = {
+		{"memcpy", [](u8 *m) { __aeabi_memcpy(m + 1, m + 40, 21); },
+		 [](u8 *m) { memcpy(m + 1, m + 40, 21); }},
+		{"memcpy4", [](u8 *m) { __aeabi_memcpy4(m + 4, m + 40, 24); },
+		 [](u8 *m) { memcpy(m + 4, m + 40, 24); }},
+		{"memcpy8", [](u8 *m) { __aeabi_memcpy8(m + 8, m + 40, 24); },
+		 [](u8 *m) { memcpy(m + 8, m + 40, 24); }},
+		{"memmove", [](u8 *m) { __aeabi_memmove(m + 3, m, 37); },
+		 [](u8 *m) { memmove(m + 3, m, 37); }},
+		{"memmove4", [](u8 *m) { __aeabi_memmove4(m + 4, m, 36); },
+		 [](u8 *m) { memmove(m + 4, m, 36); }},
+		{"memmove8", [](u8 *m) { __aeabi_memmove8(m, m + 8, 40); },
+		 [](u8 *m) { memmove(m, m + 8, 40); }},
+		{"memset", [](u8 *m) { __aeabi_memset(m + 1, 19, 0x1a5); },
+		 [](u8 *m) { memset(m + 1, 0x1a5, 19); }},
+		{"memset4", [](u8 *m) { __aeabi_memset4(m + 4, 20, 0x5a); },
+		 [](u8 *m) { memset(m + 4, 0x5a, 20); }},
+		{"memset8", [](u8 *m) { __aeabi_memset8(m + 8, 24, 0xff); },
+		 [](u8 *m) { memset(m + 8, 0xff, 24); }},
+		{"memclr", [](u8 *m) { __aeabi_memclr(m + 3, 29); }, [](u8 *m) { memset(m + 3, 0, 29); }},
+		{"memclr4", [](u8 *m) { __aeabi_memclr4(m + 4, 28); }, [](u8 *m) { memset(m + 4, 0, 28); }},
+		{"memclr8", [](u8 *m) { __aeabi_memclr8(m + 8, 32); }, [](u8 *m) { memset(m + 8, 0, 32); }},
+	};
+	for (const auto &c : cases) {
+		alignas(8) u8 got[64], want[64];
+		for (size_t i = 0; i < sizeof got; i++)
+			got[i] = want[i] = (u8)(0x80 + i * 7);
+		c.ours(got);
+		c.plain(want);
+		EXPECT_EQ(std::string((char *)got, sizeof got), std::string((char *)want, sizeof want))
+			<< "__aeabi_" << c.name;
+	}
+}
+
 // What the random draws rarely meet: the empty cases and the terminator's
 // own place, with the runtime's results spelled out.
 TEST(string_family, edges)

@@ -86,6 +86,37 @@ bool compare_sweep()
 	return true;
 }
 
+// The first page boundary at least 48 bytes into an area.
+u8 *page_inside(u8 *area)
+{
+	return (u8 *)(((uintptr_t)area + 48 + PAGE - 1) & ~(uintptr_t)(PAGE - 1));
+}
+
+// strcmp of strings that run over a page boundary, starting 1 to 24 bytes
+// before it at every pair of offsets, equal or differing before, at or
+// after the boundary: the loads that run ahead of the compare must go
+// one by one there.
+bool page_sweep()
+{
+	constexpr size_t N = 40;
+	u8 *pa = page_inside(A.ours), *pb = page_inside(B.ours);
+	for (size_t da = 1; da <= 24; da++)
+		for (size_t db = 1; db <= 24; db++) {
+			const size_t diffs[] = {N, da - 1, da, da + 3};
+			for (const size_t diff : diffs) {
+				u8 *a = pa - da, *b = pb - db;
+				for (size_t i = 0; i < N; i++)
+					a[i] = b[i] = (u8)('A' + i);
+				a[N] = b[N] = 0;
+				if (diff < N)
+					b[diff] = (u8)(0x80 | diff);
+				if (sign(strcmp((char *)a, (char *)b)) != sign(nl_strcmp((char *)a, (char *)b)))
+					return false;
+			}
+		}
+	return true;
+}
+
 bool memmove_ok, compare_ok;
 
 void memmove_row(const char *label, bool forward)
@@ -182,7 +213,7 @@ void strchr_rows()
 void bench::string_rows()
 {
 	memmove_ok = memmove_sweep();
-	compare_ok = compare_sweep();
+	compare_ok = compare_sweep() && page_sweep();
 
 	memmove_row("memmove 4 KiB forward, overlapping", true);
 	memmove_row("memmove 4 KiB backward, overlapping", false);
