@@ -142,7 +142,8 @@ function(q7_place name after base by)
 endfunction()
 
 # q7_task(name [SOURCES <file>...] [LIBS <library>...] [INCLUDES <dir>...]
-#         [DEFINES <definition>...] [SCRIPT <linker script>] [WHOLE])
+#         [DEFINES <definition>...] [SCRIPT <linker script>] [WHOLE]
+#         [EXIT_ON_RETURN])
 # A task image as the scenarios build one. SOURCES, named relative to this
 # folder as BUG reports print them, build the system library <name>_lib,
 # with INCLUDES and tests/target/include (verdict.h) on its include path and
@@ -150,8 +151,11 @@ endfunction()
 # the binding library, through SCRIPT (by default the tasks' task.ld.S).
 # WHOLE links <name>_lib and LIBS whole, for code that no call reaches but
 # the image must carry. The boots that hold the image place it.
+# EXIT_ON_RETURN: main's return ends the task as exit(main's result) does;
+# without it the task idles in its start-up code (crt0's call of main goes
+# to the runtime's __wrap_main instead, which calls exit).
 function(q7_task name)
-  cmake_parse_arguments(A "WHOLE" "SCRIPT" "SOURCES;LIBS;INCLUDES;DEFINES" ${ARGN})
+  cmake_parse_arguments(A "WHOLE;EXIT_ON_RETURN" "SCRIPT" "SOURCES;LIBS;INCLUDES;DEFINES" ${ARGN})
   if(A_UNPARSED_ARGUMENTS OR ((A_INCLUDES OR A_DEFINES) AND NOT A_SOURCES))
     message(FATAL_ERROR "q7_task(${name}): unknown arguments \"${A_UNPARSED_ARGUMENTS}\", "
                         "or INCLUDES or DEFINES without SOURCES")
@@ -170,6 +174,11 @@ function(q7_task name)
     set(A_SCRIPT ${Q7_TASK_SCRIPT})
   endif()
   q7_image(${name} SCRIPT ${A_SCRIPT} LIBS ${libs} q7c q7)
+  if(A_EXIT_ON_RETURN)
+    # main asked for from the start: the wrapper that calls it comes later
+    # in the link than the task's own library.
+    target_link_options(${name} PRIVATE -Wl,--wrap=main -Wl,--undefined=main)
+  endif()
 endfunction()
 
 # The most boot images a pager takes: it reads the boot descriptor into a

@@ -8,6 +8,9 @@ SECTIONS
 {
 	. = 0;
 	.text : { KEEP(*(.vectors)) *(.text .text.*) }
+	/* Code the tasks run in user mode: a page of its own, the kernel maps it. */
+	. = ALIGN(4096);
+	.user_text : { __user_text = .; KEEP(*(.user_text)) . = ALIGN(4096); }
 	.rodata : { *(.rodata .rodata.*) }
 	.ARM.exidx : { *(.ARM.exidx*) }
 	.data : { *(.data .data.*) }

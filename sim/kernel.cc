@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <map>
@@ -68,6 +69,7 @@ struct board {
 	void (*turn)() = nullptr;
 	std::function<void(int)> stop_hook;
 	int faults = 0;
+	u64 clock_zero = 0; // the host's microseconds at reset
 } B;
 
 bool mapped_fixed;
@@ -258,6 +260,9 @@ extern "C" {
 
 int twin_ipc(q7id_t to, q7id_t from, u32 tag)
 {
+	// As the board's kernel hands back r1: the sender of the message
+	// received, else `from` as passed.
+	__q7_ipc_sender = (u32)from;
 	if (int r = call_checks::check_ipc(machine(), B.current, to, from, tag))
 		return record("ipc", {(u32)to, (u32)from, tag}, r);
 	if (to != TID_NONE) {
@@ -280,6 +285,7 @@ int twin_ipc(q7id_t to, q7id_t from, u32 tag)
 			abort();
 		}
 		memcpy(__q7_ipc_regs, m.mr, sizeof m.mr);
+		__q7_ipc_sender = (u32)m.from;
 	}
 	return record("ipc", {(u32)to, (u32)from, tag}, 0);
 }
@@ -436,6 +442,15 @@ int twin_unbound()
 	return E_NOSYS;
 }
 
+// The kip's clock: microseconds since the last reset, from the host's
+// monotonic clock (the board's timer counts at 1 MHz too).
+u64 twin_system_clock()
+{
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (u64)now.tv_sec * 1000000 + (u64)now.tv_nsec / 1000 - B.clock_zero;
+}
+
 int twin_kmem_reclaim(unsigned long *pfn, int *npages)
 {
 	if (int r = call_checks::check_kmem_reclaim(B.current))
@@ -499,6 +514,15 @@ void reset()
 #define X(name, ID) k->name = (u32)(uintptr_t)twin_unbound;
 	Q7_UNBOUND(X)
 #undef X
+#define X(name, ID, result) \
+	{ \
+		__q7_##name##_t code = twin_##name; \
+		k->name = (u32)(uintptr_t)code; \
+	}
+	Q7_USER_CODE(X)
+#undef X
+	B.clock_zero = 0;
+	B.clock_zero = twin_system_clock();
 	*(u32 *)(uintptr_t)UTCB_REF_ADDRESS = UTCB_ADDRESS;
 	__q7_init();
 

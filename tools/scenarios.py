@@ -74,6 +74,13 @@ but `about` optional; a check's description is the key it is filed under:
            the pager may as well refuse it with "No memory to serve fault":
            then it is checked as a `refused` entry with that line and the
            entry's `announce` and `never`
+  ends     [{thread, status, aborted, announce}]: thread `thread` ends
+           itself: the pager's one line "INITTASK: Task N exited with status
+           S." (S = `status`), or with aborted = true "INITTASK: Task N
+           aborted.", after the task printed one line matching `announce`
+           if given; its stop line right after, and nothing of the thread
+           afterwards. These ends and no others; no heap or exit request is
+           refused or ignored
   shares   n: each task refused partway through the range it announced,
            but the first, touched at least n per cent of the pages the
            first touched before its refusal
@@ -93,10 +100,11 @@ FOLDER = os.path.join(ROOT, 'tests', 'target')
 
 KEYS = {'about', 'pager', 'memory', 'syncs', 'wait', 'judges', 'never', 'count', 'order',
         'exactly', 'follows', 'refused', 'bad_first', 'all_back', 'shares', 'qemu', 'checked_by',
-        'over_share'}
+        'over_share', 'ends'}
 REFUSED_KEYS = {'task', 'thread', 'name', 'line', 'kind', 'no_vma', 'address', 'announce', 'never', 'waits'}
 OVER_SHARE_KEYS = {'thread', 'for'}
 OR_REFUSED_KEYS = {'or_refused', 'announce', 'never'}
+ENDS_KEYS = {'thread', 'status', 'aborted', 'announce'}
 PAGERS = {'pagerd', 'bringup'}
 # Lines of a kernel panic, a pager defect or a fault nobody may take, which
 # end every boot, the bench's included, as a failure.
@@ -121,7 +129,8 @@ def load():
             where = f'{os.path.relpath(path, ROOT)}: [{name}]'
             unknown = (set(boot) - KEYS | {k for r in boot.get('refused', []) for k in set(r) - REFUSED_KEYS}
                        | {k for h in boot.get('over_share', [])
-                          for k in set(h) ^ (OVER_SHARE_KEYS | (OR_REFUSED_KEYS if h.get('or_refused') else set()))})
+                          for k in set(h) ^ (OVER_SHARE_KEYS | (OR_REFUSED_KEYS if h.get('or_refused') else set()))}
+                       | {k for e in boot.get('ends', []) for k in set(e) - ENDS_KEYS | {'thread'} - set(e)})
             if unknown or 'about' not in boot or boot.get('pager', 'pagerd') not in PAGERS:
                 sys.exit(f'{where}: unknown keys {sorted(unknown)}, no about, or no such pager')
             if name in boots:

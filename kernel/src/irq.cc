@@ -1,4 +1,5 @@
 // SP804 timer 0 counts down at 1 MHz and raises VIC line 4 every tick.
+#include <kernel/clock.h>
 #include <kernel/irq.h>
 #include <kernel/mm.h>
 
@@ -41,5 +42,6 @@ bool irq_service()
 	if (!(reg(VIC, VIC_IRQ_STATUS) & VIC_TIMER01) || !(reg(TIMER0, TIMER_MIS) & 1))
 		return false;
 	reg(TIMER0, TIMER_INTCLR) = 1;
+	clock_tick();
 	return true;
 }

@@ -37,6 +37,8 @@ constexpr kip_page make_kip_page()
 #define X(name, ID) p.k.name = entry_address(SYS_COUNT);
 	Q7_UNBOUND(X)
 #undef X
+	// The clock reader is the first code of its page (clock_user.S).
+	p.k.system_clock = CLOCK_CODE_ADDRESS;
 	p.k.procdesc.internalfreq = 1000000; // timer clock, Hz
 	// Every space has its utcb page at the same address.
 	p.utcb_ref = UTCB_ADDRESS;

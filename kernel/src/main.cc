@@ -2,6 +2,7 @@
 // pager's space with its image, the MMU, the tick; then the pager runs.
 #include <kernel/bench.h>
 #include <kernel/boot.h>
+#include <kernel/clock.h>
 #include <kernel/console.h>
 #include <kernel/irq.h>
 #include <kernel/kip.h>
@@ -68,5 +69,6 @@ extern "C" void kernel_main()
 	space_activate(&pager->as);
 	console_use_device_window();
 	timer_init();
+	clock_init();
 	current = pager; // exit_to_user starts it
 }

@@ -142,6 +142,11 @@ void mm_init(u32 kip_phys)
 	for (u32 i = 1; i < L2_ENTRIES; i++)
 		l2_uart[i] = (UART_ADDRESS + i * PAGE_SIZE) | L2_AP_KERNEL | L2_CACHED | PTE_SMALL_PAGE;
 	l2_kip[0] = kip_phys | L2_AP_USER_RO | L2_CACHED | PTE_SMALL_PAGE;
+	// The clock for every task: its timer's page, uncached, and the page
+	// of the reader's code.
+	l2_kip[(CLOCK_TIMER_ADDRESS - KIP_ADDRESS) >> 12] = CLOCK_TIMER_PHYS | L2_AP_USER_RO | PTE_SMALL_PAGE;
+	l2_kip[(CLOCK_CODE_ADDRESS - KIP_ADDRESS) >> 12] =
+		(u32)__user_text | L2_AP_USER_RO | L2_CACHED | PTE_SMALL_PAGE;
 #ifdef Q7_BENCH
 	// Bench builds: the timer page beside the kip, user read-only, uncached.
 	l2_kip[(BENCH_TIMER_VA - KIP_ADDRESS) >> 12] = BENCH_TIMER_PHYS | L2_AP_USER_RO | PTE_SMALL_PAGE;

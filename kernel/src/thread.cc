@@ -39,10 +39,14 @@ void copy_msg(u32 *dst, const u32 *src)
 		     : "r2", "r3", "r12", "memory");
 }
 
-void deliver(thread *receiver, const u32 *msg)
+// The receiver learns from the kernel who sent: the sender's id goes back in
+// r1, which the ipc stub stores in the utcb (q7/abi/ipc.h).
+void deliver(thread *receiver, const thread *sender)
 {
+	const u32 *msg = sender->msg;
 	copy_msg(&receiver->ctx.r[3], msg);
 	receiver->ctx.r[0] = 0;
+	receiver->ctx.r[1] = (u32)sender->tid;
 	receiver->recv_from = TID_NONE;
 	receiver->state = T_READY;
 	bench_delivered(receiver, msg);
@@ -80,7 +84,7 @@ void send_done(thread *sender)
 bool send(thread *sender, thread *to)
 {
 	if (to->state == T_RECEIVING && accepts(to, sender)) {
-		deliver(to, sender->msg);
+		deliver(to, sender);
 		return true;
 	}
 	sender->state = T_SENDING;
@@ -95,7 +99,7 @@ bool send(thread *sender, thread *to)
 		if (!accepts(t, &s))
 			continue;
 		list_del(&s.send_link);
-		deliver(t, s.msg);
+		deliver(t, &s);
 		send_done(&s);
 		return;
 	}

@@ -84,3 +84,17 @@
 #define bsearch	  q7c_bsearch
 #define rand	  q7c_rand
 #define srand	  q7c_srand
+
+// The heap, the end of a task and the clock.
+#define malloc	 q7c_malloc
+#define calloc	 q7c_calloc
+#define realloc	 q7c_realloc
+#define free	 q7c_free
+#define aligned_alloc q7c_aligned_alloc
+#define posix_memalign q7c_posix_memalign
+#define exit	 q7c_exit
+#define _Exit	 q7c__Exit
+#define abort	 q7c_abort
+#define atexit	 q7c_atexit
+#define clock	 q7c_clock
+#define clock_gettime q7c_clock_gettime

@@ -20,8 +20,10 @@ void handle_faults(void)
 	printf("INITTASK: Initiating ipc.\n");
 	q7_ipc(TID_NONE, TID_ANY, 0);
 	// Its own utcb, whose address is read once for all six words; the copy
-	// is the record the handlers work on, word aligned.
-	const message m = *(const message *)__Q7_ARM_Utcb()->mr;
+	// is the record the handlers work on, word aligned. Its tid word names
+	// the sender.
+	const utcb *u = __Q7_ARM_Utcb();
+	const message m = *(const message *)u->mr;
 
 	switch (m.mr[0]) {
 	case IPC_TAG_PAGE_FAULT: {
@@ -37,6 +39,9 @@ void handle_faults(void)
 		break;
 	}
 	case IPC_TAG_SYNC: printf("INITTASK: Synced with waiting thread.\n"); break;
+	// From a task about itself: the kernel, not the message, names it.
+	case IPC_TAG_HEAP: heap_request((int)u->tid, m.mr[1]); break;
+	case IPC_TAG_EXIT: exit_request((int)u->tid, m.mr[1], m.mr[2]); break;
 	default: printf("INITTASK: Unrecognised ipc tag (%d)received. Ignoring.\n", m.mr[0]); break;
 	}
 }

@@ -45,6 +45,24 @@
 #define TASK_STACK_BASE	 (TASK_STACK_TOP - TASK_STACK_PAGES * PAGE_SIZE)
 #define TASK_START_SP	 (TASK_STACK_TOP - 8)
 
+// The heap: an anonymous region from TASK_HEAP_BASE up to the end the task
+// last asked its pager for (IPC_TAG_HEAP), at most TASK_HEAP_LIMIT. It is
+// recorded on the first request, so a task that never asks has none. Its
+// pages come on first touch like any anonymous page; the pages above a
+// lowered end go back to the pager. The image must end below its base.
+#define TASK_HEAP_BASE	Q7_U(0x18000000)
+#define TASK_HEAP_LIMIT Q7_U(0x1f000000)
+
+// The clock: SP804 timer 2 (the board's second timer pair, at physical
+// 0x101e3000) runs free downwards at 1 MHz; the kernel maps its page
+// read-only into every space at CLOCK_TIMER_ADDRESS, and the kip's
+// system_clock slot points at code in the page at CLOCK_CODE_ADDRESS that turns it into
+// microseconds since boot (see kernel/src/clock.cc).
+#define CLOCK_TIMER_PHYS    Q7_U(0x101e3000)
+#define CLOCK_TIMER_ADDRESS (KIP_ADDRESS + 2 * PAGE_SIZE)
+#define CLOCK_TIMER_VALUE   Q7_U(0x04) // timer 2's current value, counting down
+#define CLOCK_CODE_ADDRESS  (KIP_ADDRESS + 3 * PAGE_SIZE) // the reader, user read-only
+
 // The regions the pager records for every task it starts, in this order,
 // one row each: X(kind, start, pages). Nothing is mapped then; each page
 // comes to the task on its first fault.
@@ -63,6 +81,9 @@
 static_assert(UTCB_REF_ADDRESS - KIP_ADDRESS < PAGE_SIZE, "the utcb word lies in the kip page");
 static_assert(PAGER_WINDOW_END <= UTCB_ADDRESS && UTCB_ADDRESS < KIP_ADDRESS);
 static_assert(((TASK_IMAGE_BASE | TASK_STACK_TOP) & PAGE_MASK) == 0, "task regions are whole pages");
+static_assert(TASK_IMAGE_BASE < TASK_HEAP_BASE && TASK_HEAP_BASE < TASK_HEAP_LIMIT &&
+		      TASK_HEAP_LIMIT <= TASK_STACK_BASE && ((TASK_HEAP_BASE | TASK_HEAP_LIMIT) & PAGE_MASK) == 0,
+	      "the heap lies between the image and the stack, whole pages");
 static_assert(KERNEL_RAM_END <= TASK_IMAGE_BASE && TASK_IMAGE_BASE < TASK_STACK_BASE &&
 		      TASK_STACK_TOP <= KERNEL_DEVICE_WINDOW,
 	      "a task's image and stack lie outside the kernel's ranges, the image below the stack");

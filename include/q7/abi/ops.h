@@ -36,13 +36,20 @@
 	X(kmem_grant, KMEM_GRANT, called, int, (unsigned long pfn, int npages), (pfn, npages)) \
 	X(kmem_reclaim, KMEM_RECLAIM, called, int, (unsigned long *pfn, int *npages), (pfn, npages))
 
+// The kip's slots that hold code the task runs in user mode, no kernel
+// entry: X(name, ID, result). __q7_init binds each into __q7_<name> like
+// the operations; q7_<name>() calls it.
+//   system_clock: microseconds since boot, monotonic, from the clock timer
+//                 the kernel maps read-only for tasks (q7/abi/layout.h)
+#define Q7_USER_CODE(X) \
+	X(system_clock, SYSTEM_CLOCK, u64)
+
 // The kip's other entry slots, X(name, ID): no operation is behind them,
 // and a call through one returns E_NOSYS. With the rows above they are
 // every entry slot of the kip (checked in q7/api/kip.h).
 #define Q7_UNBOUND(X) \
 	X(space_control, SPACE_CONTROL) \
 	X(processor_control, PROCESSOR_CONTROL) \
-	X(system_clock, SYSTEM_CLOCK) \
 	X(schedule, SCHEDULE) \
 	X(arch_syscall0, ARCH_SYSCALL0) \
 	X(arch_syscall1, ARCH_SYSCALL1) \

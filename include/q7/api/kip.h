@@ -89,12 +89,13 @@ static_assert(offsetof(kip, thread_info) == 196);
 // together every entry slot of the record, each once.
 #define X(name, ID, ...) static_assert(offsetof(kip, name) == KIP_##ID);
 Q7_OPS(X)
+Q7_USER_CODE(X)
 Q7_UNBOUND(X)
 #undef X
 namespace kip_slots {
 constexpr u32 named[] = {
 #define X(name, ...) offsetof(kip, name),
-	Q7_OPS(X) Q7_UNBOUND(X)
+	Q7_OPS(X) Q7_USER_CODE(X) Q7_UNBOUND(X)
 #undef X
 };
 constexpr bool each_once(u32 first, u32 end)

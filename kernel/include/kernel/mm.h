@@ -103,3 +103,5 @@ int mm_grant(u32 pfn, u32 npages);
 
 // End of the kernel image (linker symbol), first byte past its memory.
 extern "C" char __kernel_end[];
+// The page of code the tasks run in user mode (kernel.ld, clock_user.S).
+extern "C" char __user_text[];

@@ -6,6 +6,7 @@ extern "C" {
 // Zero-initialised storage; the stubs call through these slots.
 #define X(name, ...) __q7_##name##_t __q7_##name;
 Q7_OPS(X)
+Q7_USER_CODE(X)
 #undef X
 
 struct kip *kip;
@@ -19,6 +20,7 @@ void __q7_init(void)
 
 #define X(name, ...) __q7_##name = (__q7_##name##_t)kip->name;
 	Q7_OPS(X)
+	Q7_USER_CODE(X)
 #undef X
 	__q7_self_tid = TID_NONE;
 }

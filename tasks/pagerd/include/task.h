@@ -60,6 +60,17 @@ int free_page_count(void);
 // fault can be served, or none when the fault is to be refused.
 tcb *over_share_holder(const tcb *faulting);
 
+// Frame p, held by one task alone and no longer mapped for it, goes back to
+// the allocator and out of its page cache.
+void give_back_frame(page *p);
+
+// A task's requests about itself (src/heap), from the sender the kernel
+// named: a new end for its heap (IPC_TAG_HEAP), refused with a line unless
+// page-aligned, within TASK_HEAP_BASE to TASK_HEAP_LIMIT and clear of its
+// other regions; and its end (IPC_TAG_EXIT), after a line that says how.
+void heap_request(int tid, u32 end);
+void exit_request(int tid, u32 status, u32 how);
+
 // An exception a task took (src/fault): reported, and the task stopped.
 void exception_handler(struct exception_kdata *exc);
 

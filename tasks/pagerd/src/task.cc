@@ -203,21 +203,24 @@ int free_page_count(void)
 // page cache.
 static void give_back_frames(vm_file *file, int tid)
 {
-	for (page &p : list_entries(&file->page_cache_list, &page::list)) {
-		if (p.holder != tid)
-			continue;
-		if (p.count > 0)
-			BUG();
-		list_del(&p.list);
-		INIT_LIST_HEAD(&p.list);
-		p.count = -1;
-		p.virt = 0;
-		p.owner = nullptr;
-		p.f_offset = 0;
-		p.holder = 0;
-		if (free_page((void *)(unsigned long)((u32)(&p - page_array) << PAGE_SHIFT)) < 0)
-			BUG();
-	}
+	for (page &p : list_entries(&file->page_cache_list, &page::list))
+		if (p.holder == tid)
+			give_back_frame(&p);
+}
+
+void give_back_frame(page *p)
+{
+	if (p->count > 0)
+		BUG();
+	list_del(&p->list);
+	INIT_LIST_HEAD(&p->list);
+	p->count = -1;
+	p->virt = 0;
+	p->owner = nullptr;
+	p->f_offset = 0;
+	p->holder = 0;
+	if (free_page((void *)(unsigned long)((u32)(p - page_array) << PAGE_SHIFT)) < 0)
+		BUG();
 }
 
 // The task's frames, its zero-page references, its region and shadow

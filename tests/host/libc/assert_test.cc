@@ -1,6 +1,10 @@
 // assert: its report names the expression, file, function and line, and
-// the task stops there (the twin aborts); with NDEBUG it is nothing.
+// the task aborts there (abort asks the pager to end it; the twin refuses
+// the pager's message to itself, and the trap after it aborts); with
+// NDEBUG it is nothing.
 #include <gtest/gtest.h>
+#include <q7lib/arch/syscalls.h>
+#include <sim/sim.h>
 
 #include <string>
 
@@ -34,6 +38,9 @@ TEST(assert, a_failed_check_reports_where_and_stops)
 	const std::string report =
 		"Assertion failed: x \\+ 2 == 4, file: .*assert_test.cc function: checked line: " +
 		std::to_string(check_line) + "\n";
+	// A board with the pager's message page, as its start-up maps it.
+	sim::reset();
+	q7_map((void *)(16 * PAGE_SIZE), (void *)UTCB_ADDRESS, 1, MAP_USR_RW, PAGER_TID);
 	EXPECT_DEATH(checked(3), report);
 }
 

@@ -30,7 +30,7 @@ TEST_F(libq7, init_binds_every_slot_from_its_own_kip_field)
 	};
 	const binding bound[] = {
 #define X(name, ...) {&kip::name, (void **)&__q7_##name},
-		Q7_OPS(X)
+		Q7_OPS(X) Q7_USER_CODE(X)
 #undef X
 	};
 	u32 kip::*const unbound[] = {

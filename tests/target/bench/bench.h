@@ -24,20 +24,28 @@ void calibrate();
 // instructions) can land in at most one of them.
 constexpr int RUNS = 3;
 
+// One timed run of f, without the counter's own reads (the counter runs
+// down).
+template <class F>
+u32 once(F f)
+{
+	asm volatile("" ::: "memory");
+	const u32 t0 = counter();
+	asm volatile("" ::: "memory");
+	f();
+	asm volatile("" ::: "memory");
+	const u32 t1 = counter();
+	asm volatile("" ::: "memory");
+	return t0 - t1 - overhead;
+}
+
 template <class F>
 u32 cost(F f)
 {
 	f();
 	u32 best = ~0u;
 	for (int i = 0; i < RUNS; i++) {
-		asm volatile("" ::: "memory");
-		const u32 t0 = counter();
-		asm volatile("" ::: "memory");
-		f();
-		asm volatile("" ::: "memory");
-		const u32 t1 = counter();
-		asm volatile("" ::: "memory");
-		const u32 d = t0 - t1 - overhead; // the counter runs down
+		const u32 d = once(f);
 		if (d < best)
 			best = d;
 	}
@@ -59,6 +67,7 @@ void libc_rows();
 void string_rows();
 void stdlib_rows();
 void sys_rows();
+void heap_rows();
 // No rows: printf's console text at every alignment, which ./bench checks.
 void console_text_check();
 

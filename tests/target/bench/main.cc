@@ -20,6 +20,9 @@ int main(void)
 	bench::stdlib_rows();
 	bench::sys_rows();
 	bench::console_text_check();
+	// Last: its heap requests write the message page, which the fault rows
+	// need untouched.
+	bench::heap_rows();
 	printf("BENCH|end\n");
 	return 0;
 }

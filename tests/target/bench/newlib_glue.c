@@ -43,17 +43,25 @@ int _getpid(void) { return 1; }
 int _kill(int pid, int sig) { errno = EINVAL; return -1; }
 void _exit(int code) { for (;;) ; }
 
-/* malloc's memory: stdout's buffer and little else. */
+/* malloc's memory: stdout's buffer and little else, until the bench gives
+ * it an arena of its own (heap_rows.cc sets sbrk_arena and its size, seen
+ * there as nl_sbrk_arena); sbrk_peak is the most it handed out, counted
+ * from the start of the first arena. */
 static char heap[32 * 1024] __attribute__((aligned(8)));
 static unsigned int heap_used;
+char *sbrk_arena = heap;
+unsigned int sbrk_arena_size = sizeof heap;
+unsigned int sbrk_peak;
 
 void *_sbrk(int incr)
 {
-	if (incr < 0 || heap_used + (unsigned int)incr > sizeof heap) {
+	if (incr < 0 || heap_used + (unsigned int)incr > sbrk_arena_size) {
 		errno = ENOMEM;
 		return (void *)-1;
 	}
-	void *p = heap + heap_used;
+	void *p = sbrk_arena + heap_used;
 	heap_used += (unsigned int)incr;
+	if (heap_used > sbrk_peak)
+		sbrk_peak = heap_used;
 	return p;
 }

@@ -24,18 +24,7 @@ constexpr int IMAGE_PAGES = 4;
 // read-only page of the image, which the pager maps shared).
 alignas(4096) volatile u8 image_pages[IMAGE_PAGES][4096] = {{1}, {2}, {3}, {4}};
 
-// One timed run of f, without the counter's own reads.
-template <class F>
-u32 once(F f)
-{
-	asm volatile("" ::: "memory");
-	const u32 t0 = bench::counter();
-	asm volatile("" ::: "memory");
-	f();
-	asm volatile("" ::: "memory");
-	const u32 t1 = bench::counter();
-	return t0 - t1 - bench::overhead;
-}
+using bench::once;
 
 u32 min(u32 a, u32 b)
 {

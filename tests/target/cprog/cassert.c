@@ -1,6 +1,6 @@
 /* A C program whose assert fails: the report names the expression, the
- * file, the function and the line, and the task stops there, with one
- * exception line of the pager. */
+ * file, the function and the line, and the task aborts there, which the
+ * pager reports in one line. */
 /* The board's build defines NDEBUG, as release builds do: this program
  * keeps its asserts. */
 #undef NDEBUG

@@ -64,7 +64,8 @@
 
 @ message, as q7_ipc(to, from, tag): tag travels in r3, mr[1..5] in r4-r8;
 @ whatever the kernel hands back in r3-r8 is stored into mr[0..5], also
-@ after a send only.
+@ after a send only, and the sender's id it hands back in r1 into the
+@ utcb's tid word.
 .macro message stub, vec
 	.global	\stub
 	.type	\stub, %function
@@ -79,6 +80,7 @@
 	ldr	ip, =UTCB_REF_ADDRESS
 	ldr	ip, [ip]
 	stmia	ip, {r3-r8}		@ mr[0]..mr[5]
+	str	r1, [ip, #UTCB_TID_OFFSET]
 	pop	{r4-r8, pc}
 	.size	\stub, . - \stub
 .endm

@@ -7,6 +7,7 @@
 extern "C" {
 
 u32 __q7_ipc_regs[6];
+u32 __q7_ipc_sender;
 
 // Every shape but `message` passes its arguments straight on; the one
 // message stub is written out below.
@@ -33,6 +34,7 @@ int q7_ipc(q7id_t to, q7id_t from, u32 tag)
 	u = __Q7_ARM_Utcb();
 	for (int i = 0; i < UTCB_MR_COUNT; i++)
 		u->mr[i] = __q7_ipc_regs[i];
+	u->tid = __q7_ipc_sender;
 	return ret;
 }
 

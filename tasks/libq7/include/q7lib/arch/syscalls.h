@@ -23,6 +23,14 @@ extern "C" {
 Q7_OPS(X)
 #undef X
 
+// The kip's user-mode code (Q7_USER_CODE): each slot's type, and the slot,
+// bound by __q7_init like the operations'.
+#define X(name, ID, result) \
+	typedef result (*__q7_##name##_t)(void); \
+	extern __q7_##name##_t __q7_##name;
+Q7_USER_CODE(X)
+#undef X
+
 extern struct kip *kip;
 
 void __q7_init(void);
@@ -36,6 +44,12 @@ static inline void *q7_kernel_interface(unsigned int *api_version, unsigned int 
 	(void)api_flags;
 	(void)kernel_id;
 	return (void *)KIP_ADDRESS;
+}
+
+// Microseconds since boot: the kip's code reads the clock timer, no kernel call.
+static inline u64 q7_system_clock(void)
+{
+	return __q7_system_clock();
 }
 
 // The caller's own thread id, asked of the kernel on first use and kept:

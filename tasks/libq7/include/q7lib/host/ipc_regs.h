@@ -8,3 +8,5 @@
 #include <q7/arch/arm/types.h>
 
 extern "C" u32 __q7_ipc_regs[6];
+// And r1 as the kernel hands it back: the sender of the message received.
+extern "C" u32 __q7_ipc_sender;

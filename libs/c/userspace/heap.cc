@@ -1,0 +1,420 @@
+// The heap's chunks and free lists (heap.h says the layout). No call walks
+// the heap: each finds its chunk with bit scans over the lists' bitmaps and
+// touches at most the chunk's two neighbours.
+#include "heap.h"
+
+#include <q7/abi/layout.h>
+#include <string.h>
+
+namespace {
+
+constexpr u32 C_INUSE = 1u;
+constexpr u32 C_PREV_INUSE = 2u;
+constexpr u32 C_CACHED = 4u; // in use as far as its neighbours know, but in the cache
+constexpr u32 C_FLAGS = 7u;
+// A chunk starts 8 bytes before its block; its block reaches 4 bytes into
+// the next chunk.
+constexpr u32 BLOCK_OFFSET = 8;
+constexpr u32 OVERHEAD = 4;
+// Larger requests could not be told from a wrapped size.
+constexpr size_t MAX_REQUEST = 0x7fff0000u;
+
+inline u32 chunk_size(const heap_chunk *c)
+{
+	return c->size & ~C_FLAGS;
+}
+
+inline heap_chunk *at(unsigned long a)
+{
+	return (heap_chunk *)a;
+}
+
+inline unsigned long addr(const void *p)
+{
+	return (unsigned long)p;
+}
+
+inline heap_chunk *next_chunk(heap_chunk *c)
+{
+	return at(addr(c) + chunk_size(c));
+}
+
+inline void *block_of(heap_chunk *c)
+{
+	return (void *)(addr(c) + BLOCK_OFFSET);
+}
+
+inline heap_chunk *chunk_of(const void *p)
+{
+	return at(addr(p) - BLOCK_OFFSET);
+}
+
+inline unsigned long page_up(unsigned long a)
+{
+	return (a + PAGE_MASK) & ~(unsigned long)PAGE_MASK;
+}
+
+// The chunk size a request needs: its bytes and the header word, in
+// multiples of 8, at least the smallest chunk.
+inline u32 request_size(size_t n)
+{
+	u32 s = (u32)(n + OVERHEAD + HEAP_ALIGN - 1) & ~(u32)(HEAP_ALIGN - 1);
+	return s < HEAP_MIN_CHUNK ? HEAP_MIN_CHUNK : s;
+}
+
+// The list a chunk of `size` bytes belongs in: below 128 bytes one list per
+// 8 bytes, above HEAP_SL_COUNT lists per power of two.
+inline void list_index(u32 size, u32 *fl, u32 *sl)
+{
+	if (size < (1u << (HEAP_SL_LOG + 3))) {
+		*fl = 0;
+		*sl = size >> 3;
+		return;
+	}
+	const u32 f = 31 - (u32)__builtin_clz(size);
+	*fl = f - (HEAP_SL_LOG + 2);
+	*sl = (size >> (f - HEAP_SL_LOG)) & (HEAP_SL_COUNT - 1);
+}
+
+// The first list whose every chunk holds `size`: `size` rounded up to the
+// next list's least size.
+inline void search_index(u32 size, u32 *fl, u32 *sl)
+{
+	if (size >= (1u << (HEAP_SL_LOG + 3)))
+		size += (1u << (31 - __builtin_clz(size) - HEAP_SL_LOG)) - 1;
+	list_index(size, fl, sl);
+}
+
+void unlink_free(q7_heap *h, heap_chunk *c)
+{
+	u32 fl, sl;
+	list_index(chunk_size(c), &fl, &sl);
+	if (c->next)
+		c->next->prev = c->prev;
+	if (c->prev) {
+		c->prev->next = c->next;
+	} else {
+		h->lists[fl][sl] = c->next;
+		if (!c->next) {
+			h->sl_bitmap[fl] &= ~(1u << sl);
+			if (!h->sl_bitmap[fl])
+				h->fl_bitmap &= ~(1u << fl);
+		}
+	}
+}
+
+// Chunk c of `size` bytes becomes free: its header and footer written, the
+// next chunk told, and c put in its list. Its neighbours are in use.
+void insert_free(q7_heap *h, heap_chunk *c, u32 size)
+{
+	c->size = size | C_PREV_INUSE;
+	heap_chunk *n = at(addr(c) + size);
+	n->prev_size = size;
+	n->size &= ~C_PREV_INUSE;
+	u32 fl, sl;
+	list_index(size, &fl, &sl);
+	heap_chunk *first = h->lists[fl][sl];
+	c->next = first;
+	c->prev = nullptr;
+	if (first)
+		first->prev = c;
+	h->lists[fl][sl] = c;
+	h->sl_bitmap[fl] |= 1u << sl;
+	h->fl_bitmap |= 1u << fl;
+}
+
+// A free chunk of at least `size` bytes, out of its list; none if no list
+// has one.
+heap_chunk *take_free(q7_heap *h, u32 size)
+{
+	u32 fl, sl;
+	search_index(size, &fl, &sl);
+	if (fl >= HEAP_FL_COUNT)
+		return nullptr;
+	u32 bits = h->sl_bitmap[fl] & (~0u << sl);
+	if (!bits) {
+		const u32 fls = fl + 1 < 32 ? h->fl_bitmap & (~0u << (fl + 1)) : 0;
+		if (!fls)
+			return nullptr;
+		fl = (u32)__builtin_ctz(fls);
+		bits = h->sl_bitmap[fl];
+	}
+	sl = (u32)__builtin_ctz(bits);
+	heap_chunk *c = h->lists[fl][sl];
+	unlink_free(h, c);
+	return c;
+}
+
+// Chunk c, in use, keeps `size` bytes; what lies beyond, if a chunk's
+// worth, becomes a free chunk (joining a free next chunk or the top).
+void give_back_tail(q7_heap *h, heap_chunk *c, u32 size);
+
+// Marks c, of `size` bytes, in use (its prev flag kept) and tells the next
+// chunk, which may be the top.
+inline void set_in_use(heap_chunk *c, u32 size)
+{
+	c->size = size | (c->size & C_PREV_INUSE) | C_INUSE;
+	heap_chunk *n = at(addr(c) + size);
+	n->size |= C_PREV_INUSE;
+}
+
+// Moves the end so that `need` bytes above top fit under it, by at least
+// HEAP_GROW_BYTES; false when the limit or the pager says no.
+bool grow(q7_heap *h, u32 need)
+{
+	if (need > h->limit - h->top)
+		return false;
+	unsigned long want = page_up(h->top + need);
+	unsigned long end = want < h->end + HEAP_GROW_BYTES ? h->end + HEAP_GROW_BYTES : want;
+	if (end > h->limit)
+		end = want;
+	if (!h->move_end(h, end))
+		return false;
+	h->end = end;
+	return true;
+}
+
+// A chunk of `size` bytes cut from the top. The chunk's block reaches
+// OVERHEAD bytes past it, and the top keeps room for a header.
+heap_chunk *take_top(q7_heap *h, u32 size)
+{
+	const u32 need = size + BLOCK_OFFSET;
+	if (h->end - h->top < need && !grow(h, need))
+		return nullptr;
+	heap_chunk *c = at(h->top);
+	h->top += size;
+	// The chunk below the top is never free: it would have joined it.
+	c->size = size | C_PREV_INUSE | C_INUSE;
+	at(h->top)->size = C_PREV_INUSE;
+	return c;
+}
+
+// The top has grown past HEAP_TRIM_BYTES: the whole pages above it go back.
+void trim(q7_heap *h)
+{
+	const unsigned long end = page_up(h->top + BLOCK_OFFSET);
+	if (h->end - h->top <= HEAP_TRIM_BYTES || end >= h->end)
+		return;
+	if (h->move_end(h, end))
+		h->end = end;
+}
+
+// Chunk c, whose header says it is in use, becomes free and joins its free
+// neighbours, or the top.
+void release(q7_heap *h, heap_chunk *c)
+{
+	u32 size = chunk_size(c);
+	// Cleared first: if c joins the chunk below, its header is left inside
+	// a free chunk, and must not pass for a block in use.
+	c->size &= ~C_INUSE;
+	if (!(c->size & C_PREV_INUSE)) {
+		heap_chunk *p = at(addr(c) - c->prev_size);
+		unlink_free(h, p);
+		size += chunk_size(p);
+		c = p;
+	}
+	heap_chunk *n = at(addr(c) + size);
+	if (addr(n) == h->top) {
+		h->top = addr(c);
+		c->size = C_PREV_INUSE;
+		trim(h);
+		return;
+	}
+	if (!(n->size & C_INUSE)) {
+		unlink_free(h, n);
+		size += chunk_size(n);
+	}
+	insert_free(h, c, size);
+}
+
+void give_back_tail(q7_heap *h, heap_chunk *c, u32 size)
+{
+	const u32 have = chunk_size(c);
+	if (have - size < HEAP_MIN_CHUNK)
+		return;
+	c->size = size | (c->size & C_PREV_INUSE) | C_INUSE;
+	heap_chunk *rest = at(addr(c) + size);
+	rest->size = (have - size) | C_PREV_INUSE | C_INUSE;
+	release(h, rest);
+}
+
+// Out of line: the checks that call it stay short.
+[[gnu::noinline]] void bad(q7_heap *h, const char *what, void *ptr)
+{
+	h->bad_pointer(what, ptr);
+}
+
+// The chunk of a block handed out and not yet given back; none after
+// reporting `ptr` as bad. Cheap checks only: inside the heap's chunks,
+// aligned, marked in use and not cached, of a size that ends inside the heap at a chunk
+// that knows it is in use.
+[[gnu::always_inline]] inline heap_chunk *checked_chunk(q7_heap *h, void *ptr, const char *what)
+{
+	const unsigned long p = addr(ptr);
+	if (!(p & (HEAP_ALIGN - 1)) && p >= h->base + BLOCK_OFFSET && p < h->top) {
+		heap_chunk *c = chunk_of(ptr);
+		const u32 size = chunk_size(c);
+		if ((c->size & (C_INUSE | C_CACHED)) == C_INUSE && size >= HEAP_MIN_CHUNK && size <= h->top - addr(c) &&
+		    (next_chunk(c)->size & C_PREV_INUSE))
+			return c;
+	}
+	bad(h, what, ptr);
+	return nullptr;
+}
+
+void flush(q7_heap *h)
+{
+	for (u32 i = 0; h->cached_total && i < HEAP_CACHE_BINS; i++) {
+		while (heap_chunk *c = h->cache[i]) {
+			h->cache[i] = c->next;
+			h->cached_total--;
+			c->size &= ~C_CACHED;
+			release(h, c);
+		}
+	}
+}
+
+void *allocate(q7_heap *h, u32 size)
+{
+	heap_chunk *c = take_free(h, size);
+	if (!c && h->cached_total && h->end - h->top < size + BLOCK_OFFSET) {
+		// Before the heap grows, what the cache holds may serve.
+		flush(h);
+		c = take_free(h, size);
+	}
+	if (c) {
+		set_in_use(c, chunk_size(c));
+		give_back_tail(h, c, size);
+		return block_of(c);
+	}
+	c = take_top(h, size);
+	return c ? block_of(c) : nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+void *heap_malloc(q7_heap *h, size_t n)
+{
+	if (n > MAX_REQUEST)
+		return nullptr;
+	const u32 size = request_size(n);
+	if (size <= HEAP_CACHE_MAX) {
+		const u32 i = size >> 3;
+		if (heap_chunk *c = h->cache[i]) {
+			h->cache[i] = c->next;
+			h->cached_total--;
+			c->size &= ~C_CACHED;
+			return block_of(c);
+		}
+	}
+	return allocate(h, size);
+}
+
+void heap_flush(q7_heap *h)
+{
+	flush(h);
+}
+
+void heap_free(q7_heap *h, void *ptr)
+{
+	if (!ptr)
+		return;
+	heap_chunk *c = checked_chunk(h, ptr, "free");
+	if (!c)
+		return;
+	const u32 size = chunk_size(c);
+	// A chunk right below the top joins it, so that its pages can go; with
+	// a chunk in use below it, that is all there is to do.
+	if (addr(c) + size == h->top && (c->size & C_PREV_INUSE)) {
+		h->top = addr(c);
+		c->size = C_PREV_INUSE;
+		if (h->end - h->top > HEAP_TRIM_BYTES)
+			trim(h);
+		return;
+	}
+	if (size <= HEAP_CACHE_MAX && h->cached_total < HEAP_CACHE_CHUNKS) {
+		const u32 i = size >> 3;
+		c->size |= C_CACHED;
+		c->next = h->cache[i];
+		h->cache[i] = c;
+		h->cached_total++;
+		return;
+	}
+	release(h, c);
+}
+
+size_t heap_usable_size(const void *ptr)
+{
+	return chunk_size(chunk_of(ptr)) - OVERHEAD;
+}
+
+// In place where the chunk can shrink, or grow into a free next chunk or
+// the top; else moved, its bytes copied.
+void *heap_realloc(q7_heap *h, void *ptr, size_t n)
+{
+	if (!ptr)
+		return heap_malloc(h, n);
+	heap_chunk *c = checked_chunk(h, ptr, "realloc");
+	if (!c || n > MAX_REQUEST)
+		return nullptr;
+	const u32 size = request_size(n), have = chunk_size(c);
+	if (size <= have) {
+		give_back_tail(h, c, size);
+		return ptr;
+	}
+	heap_chunk *next = next_chunk(c);
+	if (addr(next) == h->top) {
+		const u32 more = size - have;
+		if (h->end - h->top >= more + BLOCK_OFFSET || grow(h, more + BLOCK_OFFSET)) {
+			h->top += more;
+			c->size += more;
+			at(h->top)->size = C_PREV_INUSE;
+			return ptr;
+		}
+	} else if (!(next->size & C_INUSE) && have + chunk_size(next) >= size) {
+		unlink_free(h, next);
+		set_in_use(c, have + chunk_size(next));
+		give_back_tail(h, c, size);
+		return ptr;
+	}
+	void *moved = allocate(h, size);
+	if (!moved)
+		return nullptr;
+	memcpy(moved, ptr, have - OVERHEAD);
+	release(h, c);
+	return moved;
+}
+
+// A block of `size` bytes at a multiple of `align` (a power of two): a
+// chunk large enough for any placement, whose head before the aligned
+// block and tail after it are given back.
+void *heap_memalign(q7_heap *h, size_t align, size_t n)
+{
+	if (align <= HEAP_ALIGN)
+		return heap_malloc(h, n);
+	if ((align & (align - 1)) || n > MAX_REQUEST || align > MAX_REQUEST - n)
+		return nullptr;
+	const u32 size = request_size(n);
+	void *raw = allocate(h, size + (u32)align + HEAP_MIN_CHUNK);
+	if (!raw)
+		return nullptr;
+	heap_chunk *c = chunk_of(raw);
+	unsigned long p = (addr(raw) + align - 1) & ~(unsigned long)(align - 1);
+	// The head must be a chunk of its own.
+	if (p != addr(raw) && p - addr(raw) < HEAP_MIN_CHUNK)
+		p += align;
+	if (p != addr(raw)) {
+		const u32 head = (u32)(p - addr(raw));
+		heap_chunk *a = chunk_of((void *)p);
+		a->size = (chunk_size(c) - head) | C_PREV_INUSE | C_INUSE;
+		c->size = head | (c->size & C_PREV_INUSE) | C_INUSE;
+		release(h, c);
+		c = a;
+	}
+	give_back_tail(h, c, size);
+	return block_of(c);
+}
+
+} // extern "C"
