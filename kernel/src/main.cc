@@ -66,6 +66,7 @@ extern "C" void kernel_main()
 	pager->state = T_READY;
 
 	space_activate(&pager->as);
+	mmu_enable();
 	console_use_device_window();
 	timer_init();
 	current = pager; // exit_to_user starts it

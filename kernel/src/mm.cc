@@ -177,12 +177,8 @@ void space_destroy(space *s)
 	cp15::flush_all();
 }
 
-void space_activate(const space *s)
+void mmu_enable()
 {
-	cp15::clean_invalidate_dcache();
-	cp15::write_ttbr((u32)s->l1);
-	cp15::invalidate_icache();
-	cp15::invalidate_tlb();
 	u32 ctl = cp15::read_control();
 	if (!(ctl & 1)) {
 		cp15::write_dacr(1); // domain 0: client, the descriptors' AP bits apply
@@ -197,7 +193,8 @@ void space_activate(const space *s)
 	}
 }
 
-bool map_page(space *s, u32 va, u32 pa, u32 ap)
+// No coarse table there yet (or a kernel section: refused).
+bool map_page_new_table(space *s, u32 va, u32 pa, u32 ap)
 {
 	u32 idx = va >> SECTION_SHIFT;
 	if (!s->l1[idx]) {
@@ -206,17 +203,11 @@ bool map_page(space *s, u32 va, u32 pa, u32 ap)
 			return false;
 		s->l1[idx] = (u32)t | L1_COARSE;
 	}
-	u32 *l2 = user_l2(s, va);
-	if (!l2)
+	u32 *slot = user_pte_slot(s, va);
+	if (!slot)
 		return false;
-	l2[(va >> 12) & (L2_ENTRIES - 1)] = (pa & PTE_FRAME_MASK) | ap | L2_CACHED | PTE_SMALL_PAGE;
+	*slot = (pa & PTE_FRAME_MASK) | ap | L2_CACHED | PTE_SMALL_PAGE;
 	return true;
-}
-
-void unmap_page(space *s, u32 va)
-{
-	if (u32 *l2 = user_l2(s, va))
-		l2[(va >> 12) & (L2_ENTRIES - 1)] = 0;
 }
 
 bool user_range_ok(const space *s, u32 va, u32 len, user_access how)

@@ -57,29 +57,38 @@ int copy_in(thread *t, void *dst, u32 va, u32 len)
 
 int sys_map(thread *t)
 {
-	u32 phys = t->ctx.r[0], virt = t->ctx.r[1], npages = t->ctx.r[2], flags = t->ctx.r[3];
-	s32 tid = (s32)t->ctx.r[4];
+	const u32 *a = t->ctx.r;
+	u32 phys = a[0], virt = a[1], npages = a[2], flags = a[3];
+	s32 tid = (s32)a[4];
 	if (int r = call_checks::check_map(board, t->tid, phys, virt, npages, flags, tid))
 		return r;
-	thread *dest = &threads[tid]; // the checks found it has a space
+	space *as = &threads[tid].as; // the checks found it has a space
 	u32 ap = flags == MAP_USR_RW ? L2_AP_USER_RW : L2_AP_USER_RO;
 	int r = 0;
-	for (u32 i = 0; i < npages && r == 0; i++)
-		if (!map_page(&dest->as, virt + i * PAGE_SIZE, phys + i * PAGE_SIZE, ap))
-			r = E_NOMEM;
+	// One page, as nearly every call maps: no loop to set up.
+	if (npages == 1)
+		r = map_page(as, virt, phys, ap) ? 0 : E_NOMEM;
+	else
+		for (u32 i = 0; i < npages && r == 0; i++)
+			if (!map_page(as, virt + i * PAGE_SIZE, phys + i * PAGE_SIZE, ap))
+				r = E_NOMEM;
 	cp15::flush_all();
 	return r;
 }
 
 int sys_unmap(thread *t)
 {
-	u32 virt = t->ctx.r[0], npages = t->ctx.r[1];
-	s32 tid = (s32)t->ctx.r[2];
+	const u32 *a = t->ctx.r;
+	u32 virt = a[0], npages = a[1];
+	s32 tid = (s32)a[2];
 	if (int r = call_checks::check_unmap(board, t->tid, virt, npages, tid))
 		return r;
-	thread *dest = &threads[tid]; // the checks found it has a space
-	for (u32 i = 0; i < npages; i++)
-		unmap_page(&dest->as, virt + i * PAGE_SIZE);
+	space *as = &threads[tid].as; // the checks found it has a space
+	if (npages == 1)
+		unmap_page(as, virt);
+	else
+		for (u32 i = 0; i < npages; i++)
+			unmap_page(as, virt + i * PAGE_SIZE);
 	cp15::flush_all();
 	return 0;
 }
@@ -184,22 +193,24 @@ int sys_kmem_reclaim(thread *t)
 
 } // namespace
 
+// Every operation by its number, and past them the refusal of a number
+// with no operation: one indexed load and a call.
+using operation = int (*)(thread *);
+constexpr operation operations[SYS_COUNT + 1] = {
+#define X(name, ...) sys_##name,
+	Q7_OPS(X)
+#undef X
+		[](thread *){return E_NOSYS;
+}
+,
+}
+;
+
 bool do_syscall(thread *t, u32 n)
 {
-	int r;
-	bool rotate = false;
-	switch (n) {
-		// Only thread_switch gives up the rest of the slice.
-#define X(name, ID, ...) \
-	case SYS_##ID: \
-		r = sys_##name(t); \
-		rotate = SYS_##ID == SYS_THREAD_SWITCH; \
-		break;
-		Q7_OPS(X)
-#undef X
-	default: r = E_NOSYS; break;
-	}
+	int r = operations[n](t);
 	if (r != KEEP)
 		t->ctx.r[0] = (u32)r;
-	return rotate;
+	// Only thread_switch gives up the rest of the slice.
+	return n == SYS_THREAD_SWITCH;
 }

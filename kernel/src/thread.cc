@@ -154,13 +154,6 @@ void release_waiters(thread *t)
 
 } // namespace
 
-thread *find_thread(s32 tid)
-{
-	if (tid < 0 || tid >= MAX_THREADS || threads[tid].state == T_FREE)
-		return nullptr;
-	return &threads[tid];
-}
-
 thread *thread_create()
 {
 	if (next_tid == MAX_THREADS)
@@ -206,10 +199,17 @@ void ipc(thread *t, s32 to, s32 from)
 	}
 	t->recv_from = from;
 	if (to != TID_NONE) {
+		thread *dest = &threads[to]; // the checks found it alive
 		t->send_to = to;
-		copy_msg(t->msg, &t->ctx.r[3]);
-		if (send(t, &threads[to])) // the checks found it alive
+		// The partner waits for this message: its registers come straight
+		// from the sender's, with nothing staged in t->msg.
+		if (dest->state == T_RECEIVING && accepts(dest, t)) {
+			deliver(dest, &t->ctx.r[3]);
 			ipc_send_done(t);
+			return;
+		}
+		copy_msg(t->msg, &t->ctx.r[3]);
+		send(t, dest); // queued: the partner takes it later
 	} else if (from != TID_NONE) {
 		receive(t);
 	} else {
@@ -258,12 +258,26 @@ void raise_fault(thread *t, u32 pc, u32 fsr, u32 far)
 		return;
 	}
 	u32 va = (fsr & FSR_PREFETCH) ? pc : far;
+	const fault_kdata k = {pc, fsr, far, t->tid, lookup_pte(&t->as, va)};
+	static_assert(sizeof(k) == 5 * sizeof(t->msg[0]));
+	// The pager already waits in its receive, as it nearly always does: the
+	// message goes straight into its registers, and `t`, whose message is
+	// taken at once, stays ready to retry its access once the pager is done.
+	// Everything else (a pager busy, or waiting for another thread) queues
+	// the message as any send.
+	if (pager->state == T_RECEIVING && accepts(pager, t)) {
+		t->recv_from = TID_NONE;
+		t->send_to = pager->tid;
+		pager->ctx.r[3] = IPC_TAG_PAGE_FAULT;
+		__builtin_memcpy(&pager->ctx.r[4], &k, sizeof(k));
+		pager->ctx.r[0] = 0;
+		pager->recv_from = TID_NONE;
+		pager->state = T_READY;
+		bench_delivered(pager, &pager->ctx.r[3]);
+		return;
+	}
 	t->msg[0] = IPC_TAG_PAGE_FAULT;
-	t->msg[1] = pc;
-	t->msg[2] = fsr;
-	t->msg[3] = far;
-	t->msg[4] = (u32)t->tid;
-	t->msg[5] = lookup_pte(&t->as, va);
+	__builtin_memcpy(&t->msg[1], &k, sizeof(k));
 	send_from_kernel(t, pager);
 }
 
@@ -280,7 +294,7 @@ void raise_exception(thread *t, u32 kind, u32 pc, u32 fsr, u32 address)
 			report_unserved_fault(t, pc, address);
 		return;
 	}
-	exception_kdata e = {pc, kind, address, t->tid, fsr};
+	const exception_kdata e = {pc, kind, address, t->tid, fsr};
 	static_assert(sizeof(e) == 5 * sizeof(t->msg[0]));
 	t->msg[0] = IPC_TAG_EXCEPTION;
 	__builtin_memcpy(&t->msg[1], &e, sizeof(e));
@@ -289,16 +303,21 @@ void raise_exception(thread *t, u32 kind, u32 pc, u32 fsr, u32 address)
 
 thread *schedule(bool rotate)
 {
-	if (current && current->tid != PAGER_TID)
+	thread *const pager = &threads[PAGER_TID];
+	// current is never null, and is the pager or a task.
+	if (current != pager)
 		last_task = current;
-	if (threads[PAGER_TID].state == T_READY)
-		return &threads[PAGER_TID];
-	if (last_task && last_task->state == T_READY && !rotate)
-		return last_task;
+	if (pager->state == T_READY)
+		return pager;
+	thread *const last = last_task;
+	// The pager has served the task that ran, or that task has called a
+	// partner which answered at once: it goes on with its slice.
+	if (last && last->state == T_READY && !rotate)
+		return last;
 	// Round-robin over the tasks made so far (threads 1 up to next_tid),
 	// starting after the last one and ending with it.
 	thread *const first = &threads[1], *const end = &threads[next_tid];
-	thread *from = last_task ? last_task : end - 1;
+	thread *from = last ? last : end - 1;
 	for (thread *t = from + 1; t < end; t++)
 		if (t->state == T_READY)
 			return t;

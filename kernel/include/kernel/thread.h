@@ -38,8 +38,15 @@ static_assert(offsetof(thread, ctx) == 0);
 extern thread threads[MAX_THREADS];
 extern thread *current;
 
-// A thread by id; none for ids that were never handed out.
-thread *find_thread(s32 tid);
+// A thread by id; none for ids that were never handed out. Inline: every
+// kernel call's checks ask it. One unsigned compare takes out both the
+// negative ids and those past the table.
+inline thread *find_thread(s32 tid)
+{
+	if ((u32)tid >= MAX_THREADS || threads[tid].state == T_FREE)
+		return nullptr;
+	return &threads[tid];
+}
 // A new thread in a new space; none when threads or tables run out.
 thread *thread_create();
 void thread_stop(thread *t);
