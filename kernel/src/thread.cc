@@ -6,6 +6,7 @@
 // or exception record the kernel built) land in the receiver's r3..r8.
 #include <kernel/bench.h>
 #include <kernel/console.h>
+#include <kernel/irq.h>
 #include <kernel/thread.h>
 #include <q7/abi/ipc.h>
 #include <q7/arch/arm/v5/mm.h>
@@ -76,7 +77,7 @@ void send_done(thread *sender)
 }
 
 // Hands `sender`'s message to `to` at once if `to` waits for it (true),
-// else queues it there. The caller has set sender->send_to.
+// else queues it there.
 bool send(thread *sender, thread *to)
 {
 	if (to->state == T_RECEIVING && accepts(to, sender)) {
@@ -164,7 +165,6 @@ thread *thread_create()
 	t->tid = next_tid++;
 	t->state = T_CREATED;
 	t->pager = TID_NONE;
-	t->send_to = TID_NONE;
 	t->recv_from = TID_NONE;
 	t->ctx.cpsr = PSR_MODE_USR | PSR_F; // FIQs are never routed; keep them masked
 	INIT_LIST_HEAD(&t->senders);
@@ -191,7 +191,10 @@ void thread_stop(thread *t)
 	space_destroy(&t->as);
 }
 
-void ipc(thread *t, s32 to, s32 from)
+namespace {
+
+// The two phases of an ipc; inline in both of its callers.
+[[gnu::always_inline]] inline void ipc_phases(thread *t, s32 to, s32 from)
 {
 	if (int r = call_checks::check_ipc(board, t->tid, to, from, t->ctx.r[3])) {
 		fail(t, r);
@@ -200,7 +203,6 @@ void ipc(thread *t, s32 to, s32 from)
 	t->recv_from = from;
 	if (to != TID_NONE) {
 		thread *dest = &threads[to]; // the checks found it alive
-		t->send_to = to;
 		// The partner waits for this message: its registers come straight
 		// from the sender's, with nothing staged in t->msg.
 		if (dest->state == T_RECEIVING && accepts(dest, t)) {
@@ -215,6 +217,13 @@ void ipc(thread *t, s32 to, s32 from)
 	} else {
 		t->ctx.r[0] = 0;
 	}
+}
+
+} // namespace
+
+void ipc(thread *t, s32 to, s32 from)
+{
+	ipc_phases(t, to, from);
 }
 
 namespace {
@@ -237,7 +246,6 @@ void send_from_kernel(thread *t, thread *pager)
 {
 	t->fault_pending = true;
 	t->recv_from = TID_NONE;
-	t->send_to = pager->tid;
 	if (send(t, pager))
 		send_done(t);
 }
@@ -267,7 +275,6 @@ void raise_fault(thread *t, u32 pc, u32 fsr, u32 far)
 	// the message as any send.
 	if (pager->state == T_RECEIVING && accepts(pager, t)) {
 		t->recv_from = TID_NONE;
-		t->send_to = pager->tid;
 		pager->ctx.r[3] = IPC_TAG_PAGE_FAULT;
 		__builtin_memcpy(&pager->ctx.r[4], &k, sizeof(k));
 		pager->ctx.r[0] = 0;
@@ -301,6 +308,9 @@ void raise_exception(thread *t, u32 kind, u32 pc, u32 fsr, u32 address)
 	send_from_kernel(t, pager);
 }
 
+namespace {
+
+// Picks who runs next. `rotate`: a task's time slice is over.
 thread *schedule(bool rotate)
 {
 	thread *const pager = &threads[PAGER_TID];
@@ -325,4 +335,49 @@ thread *schedule(bool rotate)
 		if (t->state == T_READY)
 			return t;
 	return nullptr;
+}
+
+// Nothing can run: nothing but an interrupt could change that, and no
+// interrupt makes a thread ready, so the machine waits here for good.
+[[noreturn]] void idle()
+{
+	for (;;) {
+		cp15::wait_for_interrupt();
+		irq_service();
+	}
+}
+
+} // namespace
+
+bool slice_over;
+
+namespace {
+
+[[gnu::always_inline]] inline void switch_to_next(bool rotate)
+{
+	slice_over = slice_over || rotate;
+	thread *next = schedule(slice_over);
+	if (!next)
+		idle();
+	if (next != &threads[PAGER_TID])
+		slice_over = false;
+	if (next != current)
+		space_activate(&next->as);
+	current = next;
+}
+
+} // namespace
+
+void run_next(bool rotate)
+{
+	switch_to_next(rotate);
+}
+
+// The message path in one piece, with nothing called: a round trip between
+// two tasks runs it twice.
+extern "C" void handle_ipc(thread *t)
+{
+	bench_ipc(t);
+	ipc_phases(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
+	switch_to_next(false);
 }

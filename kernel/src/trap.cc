@@ -16,22 +16,6 @@ bool from_user(const regs *f)
 	return (f->cpsr & PSR_MODE_MASK) == PSR_MODE_USR;
 }
 
-// Nothing can run: nothing but an interrupt could change that, and no
-// interrupt makes a thread ready, so the machine waits here for good.
-[[noreturn]] void idle()
-{
-	for (;;) {
-		cp15::wait_for_interrupt();
-		irq_service();
-	}
-}
-
-// A slice that ended while the pager ran: a tick that lands in the pager's
-// turn ends the slice of the task it serves once the pager waits again.
-// Dropping it would let a task that faults without pause keep the
-// processor, since nearly every tick would then land in the pager.
-bool slice_over;
-
 // The fault status of an abort: FSR bits 3..0, with bit 10 (set by later
 // cores only) as bit 4.
 u32 fault_status(u32 fsr)
@@ -78,41 +62,25 @@ void raise_abort(thread *t, u32 pc, u32 fsr, u32 far, u32 prefetch)
 		raise_exception(t, abort_kind(fsr), pc, fsr, far);
 }
 
-void leave(bool rotate)
-{
-	slice_over = slice_over || rotate;
-	thread *next = schedule(slice_over);
-	if (!next)
-		idle();
-	if (next->tid != PAGER_TID)
-		slice_over = false;
-	if (next != current)
-		space_activate(&next->as);
-	current = next;
-}
-
 } // namespace
+
+// Where an svc of the message entry code returns to: entry.S sends it to
+// handle_ipc, every other svc here.
+extern "C" const u32 ipc_return = KIP_ADDRESS + KIP_ENTRY_OFFSET + SYS_IPC * KIP_ENTRY_SIZE + 4;
 
 extern "C" void handle_svc(regs *f)
 {
+	thread *t = current; // f is its ctx
 	if (!from_user(f))
 		panic("svc in the kernel", f, 0, 0);
 	u32 n = (f->cpsr & PSR_T) ? SYS_COUNT : sys_number_at(f->pc);
-	thread *t = current;
-	// The message path apart, without the set-up of the other operations.
-	if (n == SYS_IPC) {
-		bench_ipc(t);
-		ipc(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
-		leave(false);
-		return;
-	}
 	bool rotate = do_syscall(t, n);
 	// The pager runs whenever it is ready: after its other calls it simply
 	// goes on, with nothing to pick.
 	if (t == &threads[PAGER_TID] && t->state == T_READY)
 		slice_over = slice_over || rotate;
 	else
-		leave(rotate);
+		run_next(rotate);
 }
 
 extern "C" void handle_exception(regs *f, u32 kind)
@@ -145,5 +113,5 @@ extern "C" void handle_exception(regs *f, u32 kind)
 		raise_exception(t, EXCEPTION_UNKNOWN, f->pc, 0, f->pc);
 		break;
 	}
-	leave(rotate);
+	run_next(rotate);
 }
