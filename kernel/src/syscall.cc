@@ -3,6 +3,7 @@
 // checked, and a bad one is a negative result. The argument checks are the
 // twin's too (q7/lib/call_checks.h); buffers are checked here.
 #include <kernel/boot.h>
+#include <kernel/console.h>
 #include <kernel/kip.h>
 #include <kernel/syscall.h>
 #include <q7/abi/calls.h>
@@ -206,11 +207,30 @@ constexpr operation operations[SYS_COUNT + 1] = {
 }
 ;
 
-bool do_syscall(thread *t, u32 n)
+// Where an svc of the message entry code returns to: entry.S sends it to
+// handle_ipc, every other svc here.
+extern "C" const u32 ipc_return = KIP_ADDRESS + KIP_ENTRY_OFFSET + SYS_IPC * KIP_ENTRY_SIZE + 4;
+
+extern "C" void handle_svc(regs *f)
 {
+	thread *t = current; // f is its ctx
+	// One test for both: user mode, ARM state. An svc in Thumb state is no
+	// operation's entry code.
+	u32 n = sys_number_at(f->pc);
+	if ((f->cpsr & (PSR_MODE_MASK | PSR_T)) != PSR_MODE_USR) {
+		if ((f->cpsr & PSR_MODE_MASK) != PSR_MODE_USR)
+			panic("svc in the kernel", f, 0, 0);
+		n = SYS_COUNT;
+	}
 	int r = operations[n](t);
 	if (r != KEEP)
 		t->ctx.r[0] = (u32)r;
 	// Only thread_switch gives up the rest of the slice.
-	return n == SYS_THREAD_SWITCH;
+	bool rotate = n == SYS_THREAD_SWITCH;
+	// The pager runs whenever it is ready: after its other calls it simply
+	// goes on, with nothing to pick.
+	if (t == &threads[PAGER_TID] && t->state == T_READY)
+		slice_over = slice_over || rotate;
+	else
+		run_next(rotate);
 }

@@ -5,7 +5,6 @@
 #include <kernel/console.h>
 #include <kernel/irq.h>
 #include <kernel/kip.h>
-#include <kernel/syscall.h>
 #include <kernel/thread.h>
 #include <q7/arch/arm/v5/mm.h>
 
@@ -63,25 +62,6 @@ void raise_abort(thread *t, u32 pc, u32 fsr, u32 far, u32 prefetch)
 }
 
 } // namespace
-
-// Where an svc of the message entry code returns to: entry.S sends it to
-// handle_ipc, every other svc here.
-extern "C" const u32 ipc_return = KIP_ADDRESS + KIP_ENTRY_OFFSET + SYS_IPC * KIP_ENTRY_SIZE + 4;
-
-extern "C" void handle_svc(regs *f)
-{
-	thread *t = current; // f is its ctx
-	if (!from_user(f))
-		panic("svc in the kernel", f, 0, 0);
-	u32 n = (f->cpsr & PSR_T) ? SYS_COUNT : sys_number_at(f->pc);
-	bool rotate = do_syscall(t, n);
-	// The pager runs whenever it is ready: after its other calls it simply
-	// goes on, with nothing to pick.
-	if (t == &threads[PAGER_TID] && t->state == T_READY)
-		slice_over = slice_over || rotate;
-	else
-		run_next(rotate);
-}
 
 extern "C" void handle_exception(regs *f, u32 kind)
 {

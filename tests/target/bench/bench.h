@@ -57,5 +57,7 @@ bool same_bytes(const void *a, const void *b, size_t n);
 // The row groups, each in its own source.
 void libc_rows();
 void sys_rows();
+// The pager's own kernel calls, in a boot of their own (kcall_rows.cc).
+void kcall_rows();
 
 } // namespace bench
