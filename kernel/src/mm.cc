@@ -122,6 +122,7 @@ bool ram_holds(u32 pa)
 u32 ram_size;
 grant grants[MAX_GRANTS];
 u32 ngrants;
+u32 granted_frames[RAM_SIZE / PAGE_SIZE / 32];
 
 // QEMU gives the board as much RAM from 0 as -m asks for; past it stores are
 // dropped and loads read 0, so the first megabyte whose last word does not
@@ -232,6 +233,8 @@ int mm_grant(u32 pfn, u32 npages)
 		return E_NOMEM;
 	u32 start = pfn << 12, end = start + npages * PAGE_SIZE;
 	grants[ngrants++] = {start, end};
+	for (u32 f = pfn; f < pfn + npages; f++)
+		granted_frames[f / 32] |= 1u << (f % 32);
 	drop_user_mappings(start, end);
 	for (u32 pa = start; pa < end; pa += PAGE_SIZE) {
 		// The kernel reaches RAM through its identity map, which has the

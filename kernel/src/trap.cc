@@ -17,19 +17,36 @@ bool from_user(const regs *f)
 
 // The fault status of an abort: FSR bits 3..0, with bit 10 (set by later
 // cores only) as bit 4.
-u32 fault_status(u32 fsr)
+constexpr u32 fault_status(u32 fsr)
 {
 	return (fsr & 0xf) | ((fsr >> 6) & 0x10);
 }
 
 // Translation and permission faults, of a section or a page, are
 // the pager's to serve; every other abort is an exception of the task.
-bool is_page_fault(u32 fsr)
+constexpr bool is_page_fault_status(u32 fsr)
 {
 	u32 status = fault_status(fsr);
 	return status == FSR_TRANSLATION_SECTION || status == FSR_TRANSLATION_PAGE ||
 	       status == FSR_PERMISSION_SECTION || status == FSR_PERMISSION_PAGE;
 }
+
+// The same in one test: the four statuses are those with bits 0 and 2 set
+// and bit 4 (FSR bit 10) clear, whatever bits 1 and 3 are.
+constexpr u32 PAGE_FAULT_MASK = 0x405, PAGE_FAULT_BITS = 0x005;
+constexpr bool is_page_fault(u32 fsr)
+{
+	return (fsr & PAGE_FAULT_MASK) == PAGE_FAULT_BITS;
+}
+
+constexpr bool same_page_faults()
+{
+	for (u32 fsr = 0; fsr < 0x800; fsr++)
+		if (is_page_fault(fsr) != is_page_fault_status(fsr))
+			return false;
+	return true;
+}
+static_assert(same_page_faults(), "the one-test page fault agrees with the status rule");
 
 u32 abort_kind(u32 fsr)
 {
@@ -75,6 +92,12 @@ extern "C" void handle_exception(regs *f, u32 kind)
 	if (kind == EXC_UNDEF && (f->cpsr & PSR_T))
 		f->pc += 2;
 	thread *t = current;
+	// A task's data abort, nearly always a page fault for its pager, first.
+	if (kind == EXC_DATA) {
+		raise_abort(t, f->pc, cp15::read_dfsr(), cp15::read_far(), 0);
+		run_next(false);
+		return;
+	}
 	bool rotate = false;
 	switch (kind) {
 	case EXC_IRQ:
@@ -82,7 +105,6 @@ extern "C" void handle_exception(regs *f, u32 kind)
 		// whenever it is ready.
 		rotate = irq_service();
 		break;
-	case EXC_DATA: raise_abort(t, f->pc, cp15::read_dfsr(), cp15::read_far(), 0); break;
 	case EXC_PREFETCH:
 		// A fetch reports its address as the pc; bit 8 tells the pager so.
 		raise_abort(t, f->pc, cp15::read_ifsr(), f->pc, FSR_PREFETCH);

@@ -122,9 +122,17 @@ struct grant {
 extern grant grants[MAX_GRANTS];
 extern u32 ngrants;
 
+// The same grants a bit per frame of RAM: one page is checked with one
+// load and a test, as every one-page map is.
+extern u32 granted_frames[RAM_SIZE / PAGE_SIZE / 32];
+
 // Whether [start, end) meets memory granted to the kernel.
 inline bool overlaps_granted(u32 start, u32 end)
 {
+	if (!(start & PAGE_MASK) && end - start == PAGE_SIZE && start < RAM_SIZE) {
+		u32 pfn = start >> PAGE_SHIFT;
+		return granted_frames[pfn / 32] & (1u << (pfn % 32));
+	}
 	for (u32 i = 0; i < ngrants; i++)
 		if (call_checks::overlaps(start, end, grants[i].start, grants[i].end))
 			return true;

@@ -31,8 +31,11 @@ namespace bench {
 
 void kcall_rows()
 {
-	// The last frame of RAM: neither the kernel's nor a boot image's.
+	// The last frame of RAM: neither the kernel's nor a boot image's. The
+	// 16 frames below it go to the kernel for its page tables first, as a
+	// pager's start-up grants some, so that the checks see a grant.
 	const u32 frame = kip->main_mem[1] - PAGE_SIZE;
+	const int granted = q7_kmem_grant((frame >> PAGE_SHIFT) - 16, 16);
 	void *const phys = (void *)(unsigned long)frame;
 	volatile u32 *const window = (volatile u32 *)phys_to_virt(phys);
 
@@ -71,7 +74,7 @@ void kcall_rows()
 		fewest(unmap, t2 - t3);
 		fewest(bad, t4 - t5);
 	}
-	row("kernel call: q7_map of one page", map, 1, mapped);
+	row("kernel call: q7_map of one page", map, 1, mapped && granted == 0);
 	row("kernel call: q7_unmap of one page", unmap, 1, unmapped);
 	row("kernel call: q7_map of a frame off its page boundary, refused", bad, 1, refused);
 }
