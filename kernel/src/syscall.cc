@@ -229,8 +229,9 @@ extern "C" void handle_svc(regs *f)
 	bool rotate = n == SYS_THREAD_SWITCH;
 	// The pager runs whenever it is ready: after its other calls it simply
 	// goes on, with nothing to pick.
-	if (t == &threads[PAGER_TID] && t->state == T_READY)
-		slice_over = slice_over || rotate;
-	else
+	if (t == &threads[PAGER_TID] && t->state == T_READY) {
+		if (rotate)
+			slice_over = true;
+	} else
 		run_next(rotate);
 }

@@ -379,5 +379,15 @@ extern "C" void handle_ipc(thread *t)
 {
 	bench_ipc(t);
 	ipc_phases(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
+	// The pager waits again, the task it served is ready and its slice
+	// goes on: straight back to that task, as schedule would pick it.
+	if (t == &threads[PAGER_TID] && t->state != T_READY && !slice_over) {
+		thread *const task = last_task;
+		if (task && task->state == T_READY) {
+			space_activate(&task->as);
+			current = task;
+			return;
+		}
+	}
 	switch_to_next(false);
 }
