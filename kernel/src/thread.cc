@@ -373,6 +373,20 @@ void run_next(bool rotate)
 	switch_to_next(rotate);
 }
 
+void run_next_in_slice()
+{
+	// The pager, ready once it has taken a task's fault, is schedule's
+	// first pick, and a slice that goes on needs nothing else of it.
+	thread *const pager = &threads[PAGER_TID];
+	if (pager->state == T_READY && current != pager) {
+		last_task = current;
+		space_activate(&pager->as);
+		current = pager;
+		return;
+	}
+	switch_to_next(false);
+}
+
 // The message path in one piece, with nothing called: a round trip between
 // two tasks runs it twice.
 extern "C" void handle_ipc(thread *t)

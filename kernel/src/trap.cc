@@ -70,7 +70,7 @@ u32 abort_kind(u32 fsr)
 
 // An abort of `t`; `prefetch` is FSR_PREFETCH for an instruction fetch, 0
 // for a data access. An exception message carries the status as it was.
-void raise_abort(thread *t, u32 pc, u32 fsr, u32 far, u32 prefetch)
+[[gnu::always_inline]] inline void raise_abort(thread *t, u32 pc, u32 fsr, u32 far, u32 prefetch)
 {
 	if (is_page_fault(fsr))
 		raise_fault(t, pc, fsr | prefetch, far);
@@ -95,7 +95,7 @@ extern "C" void handle_exception(regs *f, u32 kind)
 	// A task's data abort, nearly always a page fault for its pager, first.
 	if (kind == EXC_DATA) {
 		raise_abort(t, f->pc, cp15::read_dfsr(), cp15::read_far(), 0);
-		run_next(false);
+		run_next_in_slice();
 		return;
 	}
 	bool rotate = false;
@@ -115,5 +115,8 @@ extern "C" void handle_exception(regs *f, u32 kind)
 		raise_exception(t, EXCEPTION_UNKNOWN, f->pc, 0, f->pc);
 		break;
 	}
-	run_next(rotate);
+	if (rotate)
+		run_next(true);
+	else
+		run_next_in_slice();
 }

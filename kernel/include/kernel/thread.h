@@ -74,6 +74,9 @@ extern bool slice_over;
 // over (`rotate`, or a tick in the pager's turn), else the next ready task
 // round-robin. Waits for an interrupt while nothing can run.
 void run_next(bool rotate);
+// run_next(false), the pager's turn after a task's fault without the rest
+// of the pick.
+void run_next_in_slice();
 // An svc of the message entry code: the ipc (its arguments in t->ctx.r[0]
 // and r[1]) and then run_next.
 extern "C" void handle_ipc(thread *t);
