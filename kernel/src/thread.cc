@@ -40,13 +40,21 @@ void copy_msg(u32 *dst, const u32 *src)
 		     : "r2", "r3", "r12", "memory");
 }
 
-void deliver(thread *receiver, const u32 *msg)
+// What every delivery ends with, a send's or the kernel's fault message
+// written straight into the pager: the message is in the receiver's r3..r8,
+// and the receiver learns what else a receive tells it here, the one place.
+void received(thread *receiver, const thread *sender)
 {
-	copy_msg(&receiver->ctx.r[3], msg);
 	receiver->ctx.r[0] = 0;
 	receiver->recv_from = TID_NONE;
 	receiver->state = T_READY;
-	bench_delivered(receiver, msg);
+	bench_delivered(receiver, &receiver->ctx.r[3]);
+}
+
+void deliver(thread *receiver, const thread *sender, const u32 *msg)
+{
+	copy_msg(&receiver->ctx.r[3], msg);
+	received(receiver, sender);
 }
 
 void receive(thread *t);
@@ -81,7 +89,7 @@ void send_done(thread *sender)
 bool send(thread *sender, thread *to)
 {
 	if (to->state == T_RECEIVING && accepts(to, sender)) {
-		deliver(to, sender->msg);
+		deliver(to, sender, sender->msg);
 		return true;
 	}
 	sender->state = T_SENDING;
@@ -96,7 +104,7 @@ bool send(thread *sender, thread *to)
 		if (!accepts(t, &s))
 			continue;
 		list_del(&s.send_link);
-		deliver(t, s.msg);
+		deliver(t, &s, s.msg);
 		send_done(&s);
 		return;
 	}
@@ -206,7 +214,7 @@ namespace {
 		// The partner waits for this message: its registers come straight
 		// from the sender's, with nothing staged in t->msg.
 		if (dest->state == T_RECEIVING && accepts(dest, t)) {
-			deliver(dest, &t->ctx.r[3]);
+			deliver(dest, t, &t->ctx.r[3]);
 			ipc_send_done(t);
 			return;
 		}
@@ -277,10 +285,7 @@ void raise_fault(thread *t, u32 pc, u32 fsr, u32 far)
 		t->recv_from = TID_NONE;
 		pager->ctx.r[3] = IPC_TAG_PAGE_FAULT;
 		__builtin_memcpy(&pager->ctx.r[4], &k, sizeof(k));
-		pager->ctx.r[0] = 0;
-		pager->recv_from = TID_NONE;
-		pager->state = T_READY;
-		bench_delivered(pager, &pager->ctx.r[3]);
+		received(pager, t);
 		return;
 	}
 	t->msg[0] = IPC_TAG_PAGE_FAULT;
