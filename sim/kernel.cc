@@ -600,6 +600,17 @@ void post_to(int to, int from, u32 tag, const u32 mr1_5[5])
 	B.queued[to].push_back(make_message(from, tag, mr1_5, false));
 }
 
+// A message from the kernel to the pager: `record` (fault_kdata or
+// exception_kdata) is message registers 1 to 5, as it is on the board.
+template <class R>
+void post_record(int tid, u32 tag, const R &record)
+{
+	u32 mr[5];
+	static_assert(sizeof(record) == sizeof(mr));
+	memcpy(mr, &record, sizeof(mr));
+	post_to(PAGER_TID, tid, tag, mr);
+}
+
 } // namespace
 
 void post(int from, u32 tag, const u32 mr1_5[5])
@@ -720,8 +731,7 @@ u32 attempt(int tid, u32 vaddr, access a, int tries)
 		u32 fsr = a == FETCH ? FSR_PREFETCH | FSR_TRANSLATION_PAGE
 				     : (d ? FSR_PERMISSION_PAGE : FSR_TRANSLATION_PAGE);
 		u32 pc = a == FETCH ? vaddr : t->pc;
-		u32 mr[5] = {pc, fsr, vaddr, (u32)tid, d};
-		post_to(PAGER_TID, tid, IPC_TAG_PAGE_FAULT, mr);
+		post_record(tid, IPC_TAG_PAGE_FAULT, fault_kdata{pc, fsr, vaddr, tid, d});
 		B.faults++;
 		pager_turn();
 	}
@@ -732,11 +742,7 @@ u32 attempt(int tid, u32 vaddr, access a, int tries)
 
 void raise_exception(int tid, u32 kind, u32 pc, u32 address, u32 fsr)
 {
-	exception_kdata e = {pc, kind, address, tid, fsr};
-	u32 mr[5];
-	static_assert(sizeof(e) == sizeof(mr));
-	memcpy(mr, &e, sizeof(mr));
-	post_to(PAGER_TID, tid, IPC_TAG_EXCEPTION, mr);
+	post_record(tid, IPC_TAG_EXCEPTION, exception_kdata{pc, kind, address, tid, fsr});
 	if (B.threads.count(tid))
 		B.threads[tid].held = true;
 	if (B.turn)

@@ -56,13 +56,22 @@ svc_entry:
 	ldr	sp, =current
 	ldr	sp, [sp]
 	stmia	sp, {r0-r14}^		@ r0-r12 and the user's sp and lr
-	nop				@ no banked register right after a user-bank stm
+	mrs	r1, spsr		@ no banked register right after a user-bank stm
 	str	lr, [sp, #FRAME_PC]
-	mrs	r1, spsr
 	str	r1, [sp, #FRAME_CPSR]
 	mov	r0, sp
 	ldr	sp, =kernel_stack_top
-	bl	handle_svc
+	@ The message entry's svc, from user mode in ARM state, goes straight to
+	@ the message path: five instructions to tell it from every other svc.
+	ldr	r2, =ipc_return
+	ldr	r2, [r2]
+	and	r3, r1, #(PSR_MODE_MASK | PSR_T)
+	cmp	r3, #PSR_MODE_USR
+	cmpeq	lr, r2
+	bne	1f
+	bl	handle_ipc
+	b	exit_to_user
+1:	bl	handle_svc
 	@ fall through
 
 	.global	exit_to_user

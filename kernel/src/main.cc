@@ -67,6 +67,7 @@ extern "C" void kernel_main()
 	pager->state = T_READY;
 
 	space_activate(&pager->as);
+	mmu_enable();
 	console_use_device_window();
 	timer_init();
 	clock_init();

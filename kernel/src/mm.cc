@@ -122,6 +122,7 @@ bool ram_holds(u32 pa)
 u32 ram_size;
 grant grants[MAX_GRANTS];
 u32 ngrants;
+u32 granted_frames[RAM_SIZE / PAGE_SIZE / 32];
 
 // QEMU gives the board as much RAM from 0 as -m asks for; past it stores are
 // dropped and loads read 0, so the first megabyte whose last word does not
@@ -182,12 +183,8 @@ void space_destroy(space *s)
 	cp15::flush_all();
 }
 
-void space_activate(const space *s)
+void mmu_enable()
 {
-	cp15::clean_invalidate_dcache();
-	cp15::write_ttbr((u32)s->l1);
-	cp15::invalidate_icache();
-	cp15::invalidate_tlb();
 	u32 ctl = cp15::read_control();
 	if (!(ctl & 1)) {
 		cp15::write_dacr(1); // domain 0: client, the descriptors' AP bits apply
@@ -202,7 +199,8 @@ void space_activate(const space *s)
 	}
 }
 
-bool map_page(space *s, u32 va, u32 pa, u32 ap)
+// No coarse table there yet (or a kernel section: refused).
+bool map_page_new_table(space *s, u32 va, u32 pa, u32 ap)
 {
 	u32 idx = va >> SECTION_SHIFT;
 	if (!s->l1[idx]) {
@@ -211,17 +209,11 @@ bool map_page(space *s, u32 va, u32 pa, u32 ap)
 			return false;
 		s->l1[idx] = (u32)t | L1_COARSE;
 	}
-	u32 *l2 = user_l2(s, va);
-	if (!l2)
+	u32 *slot = user_pte_slot(s, va);
+	if (!slot)
 		return false;
-	l2[(va >> 12) & (L2_ENTRIES - 1)] = (pa & PTE_FRAME_MASK) | ap | L2_CACHED | PTE_SMALL_PAGE;
+	*slot = (pa & PTE_FRAME_MASK) | ap | L2_CACHED | PTE_SMALL_PAGE;
 	return true;
-}
-
-void unmap_page(space *s, u32 va)
-{
-	if (u32 *l2 = user_l2(s, va))
-		l2[(va >> 12) & (L2_ENTRIES - 1)] = 0;
 }
 
 bool user_range_ok(const space *s, u32 va, u32 len, user_access how)
@@ -246,6 +238,8 @@ int mm_grant(u32 pfn, u32 npages)
 		return E_NOMEM;
 	u32 start = pfn << 12, end = start + npages * PAGE_SIZE;
 	grants[ngrants++] = {start, end};
+	for (u32 f = pfn; f < pfn + npages; f++)
+		granted_frames[f / 32] |= 1u << (f % 32);
 	drop_user_mappings(start, end);
 	for (u32 pa = start; pa < end; pa += PAGE_SIZE) {
 		// The kernel reaches RAM through its identity map, which has the

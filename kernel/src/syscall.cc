@@ -3,6 +3,7 @@
 // checked, and a bad one is a negative result. The argument checks are the
 // twin's too (q7/lib/call_checks.h); buffers are checked here.
 #include <kernel/boot.h>
+#include <kernel/console.h>
 #include <kernel/kip.h>
 #include <kernel/syscall.h>
 #include <q7/abi/calls.h>
@@ -57,29 +58,38 @@ int copy_in(thread *t, void *dst, u32 va, u32 len)
 
 int sys_map(thread *t)
 {
-	u32 phys = t->ctx.r[0], virt = t->ctx.r[1], npages = t->ctx.r[2], flags = t->ctx.r[3];
-	s32 tid = (s32)t->ctx.r[4];
+	const u32 *a = t->ctx.r;
+	u32 phys = a[0], virt = a[1], npages = a[2], flags = a[3];
+	s32 tid = (s32)a[4];
 	if (int r = call_checks::check_map(board, t->tid, phys, virt, npages, flags, tid))
 		return r;
-	thread *dest = &threads[tid]; // the checks found it has a space
+	space *as = &threads[tid].as; // the checks found it has a space
 	u32 ap = flags == MAP_USR_RW ? L2_AP_USER_RW : L2_AP_USER_RO;
 	int r = 0;
-	for (u32 i = 0; i < npages && r == 0; i++)
-		if (!map_page(&dest->as, virt + i * PAGE_SIZE, phys + i * PAGE_SIZE, ap))
-			r = E_NOMEM;
+	// One page, as nearly every call maps: no loop to set up.
+	if (npages == 1)
+		r = map_page(as, virt, phys, ap) ? 0 : E_NOMEM;
+	else
+		for (u32 i = 0; i < npages && r == 0; i++)
+			if (!map_page(as, virt + i * PAGE_SIZE, phys + i * PAGE_SIZE, ap))
+				r = E_NOMEM;
 	cp15::flush_all();
 	return r;
 }
 
 int sys_unmap(thread *t)
 {
-	u32 virt = t->ctx.r[0], npages = t->ctx.r[1];
-	s32 tid = (s32)t->ctx.r[2];
+	const u32 *a = t->ctx.r;
+	u32 virt = a[0], npages = a[1];
+	s32 tid = (s32)a[2];
 	if (int r = call_checks::check_unmap(board, t->tid, virt, npages, tid))
 		return r;
-	thread *dest = &threads[tid]; // the checks found it has a space
-	for (u32 i = 0; i < npages; i++)
-		unmap_page(&dest->as, virt + i * PAGE_SIZE);
+	space *as = &threads[tid].as; // the checks found it has a space
+	if (npages == 1)
+		unmap_page(as, virt);
+	else
+		for (u32 i = 0; i < npages; i++)
+			unmap_page(as, virt + i * PAGE_SIZE);
 	cp15::flush_all();
 	return 0;
 }
@@ -184,22 +194,44 @@ int sys_kmem_reclaim(thread *t)
 
 } // namespace
 
-bool do_syscall(thread *t, u32 n)
-{
-	int r;
-	bool rotate = false;
-	switch (n) {
-		// Only thread_switch gives up the rest of the slice.
-#define X(name, ID, ...) \
-	case SYS_##ID: \
-		r = sys_##name(t); \
-		rotate = SYS_##ID == SYS_THREAD_SWITCH; \
-		break;
-		Q7_OPS(X)
+// Every operation by its number, and past them the refusal of a number
+// with no operation: one indexed load and a call.
+using operation = int (*)(thread *);
+constexpr operation operations[SYS_COUNT + 1] = {
+#define X(name, ...) sys_##name,
+	Q7_OPS(X)
 #undef X
-	default: r = E_NOSYS; break;
+		[](thread *){return E_NOSYS;
+}
+,
+}
+;
+
+// Where an svc of the message entry code returns to: entry.S sends it to
+// handle_ipc, every other svc here.
+extern "C" const u32 ipc_return = KIP_ADDRESS + KIP_ENTRY_OFFSET + SYS_IPC * KIP_ENTRY_SIZE + 4;
+
+extern "C" void handle_svc(regs *f)
+{
+	thread *t = current; // f is its ctx
+	// One test for both: user mode, ARM state. An svc in Thumb state is no
+	// operation's entry code.
+	u32 n = sys_number_at(f->pc);
+	if ((f->cpsr & (PSR_MODE_MASK | PSR_T)) != PSR_MODE_USR) {
+		if ((f->cpsr & PSR_MODE_MASK) != PSR_MODE_USR)
+			panic("svc in the kernel", f, 0, 0);
+		n = SYS_COUNT;
 	}
+	int r = operations[n](t);
 	if (r != KEEP)
 		t->ctx.r[0] = (u32)r;
-	return rotate;
+	// Only thread_switch gives up the rest of the slice.
+	bool rotate = n == SYS_THREAD_SWITCH;
+	// The pager runs whenever it is ready: after its other calls it simply
+	// goes on, with nothing to pick.
+	if (t == &threads[PAGER_TID] && t->state == T_READY) {
+		if (rotate)
+			slice_over = true;
+	} else
+		run_next(rotate);
 }

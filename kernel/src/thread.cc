@@ -6,6 +6,7 @@
 // or exception record the kernel built) land in the receiver's r3..r8.
 #include <kernel/bench.h>
 #include <kernel/console.h>
+#include <kernel/irq.h>
 #include <kernel/thread.h>
 #include <q7/abi/ipc.h>
 #include <q7/arch/arm/v5/mm.h>
@@ -39,17 +40,24 @@ void copy_msg(u32 *dst, const u32 *src)
 		     : "r2", "r3", "r12", "memory");
 }
 
-// The receiver learns from the kernel who sent: the sender's id goes back in
-// r1, which the ipc stub stores in the utcb (q7/abi/ipc.h).
-void deliver(thread *receiver, const thread *sender)
+// What every delivery ends with, a send's or the kernel's fault message
+// written straight into the pager: the message is in the receiver's r3..r8,
+// and the receiver learns what else a receive tells it here, the one place:
+// the sender's id goes back in r1, which the ipc stub stores in the utcb
+// (q7/abi/ipc.h).
+void received(thread *receiver, const thread *sender)
 {
-	const u32 *msg = sender->msg;
-	copy_msg(&receiver->ctx.r[3], msg);
 	receiver->ctx.r[0] = 0;
 	receiver->ctx.r[1] = (u32)sender->tid;
 	receiver->recv_from = TID_NONE;
 	receiver->state = T_READY;
-	bench_delivered(receiver, msg);
+	bench_delivered(receiver, &receiver->ctx.r[3]);
+}
+
+void deliver(thread *receiver, const thread *sender, const u32 *msg)
+{
+	copy_msg(&receiver->ctx.r[3], msg);
+	received(receiver, sender);
 }
 
 void receive(thread *t);
@@ -80,11 +88,11 @@ void send_done(thread *sender)
 }
 
 // Hands `sender`'s message to `to` at once if `to` waits for it (true),
-// else queues it there. The caller has set sender->send_to.
+// else queues it there.
 bool send(thread *sender, thread *to)
 {
 	if (to->state == T_RECEIVING && accepts(to, sender)) {
-		deliver(to, sender);
+		deliver(to, sender, sender->msg);
 		return true;
 	}
 	sender->state = T_SENDING;
@@ -99,7 +107,7 @@ bool send(thread *sender, thread *to)
 		if (!accepts(t, &s))
 			continue;
 		list_del(&s.send_link);
-		deliver(t, &s);
+		deliver(t, &s, s.msg);
 		send_done(&s);
 		return;
 	}
@@ -158,13 +166,6 @@ void release_waiters(thread *t)
 
 } // namespace
 
-thread *find_thread(s32 tid)
-{
-	if (tid < 0 || tid >= MAX_THREADS || threads[tid].state == T_FREE)
-		return nullptr;
-	return &threads[tid];
-}
-
 thread *thread_create()
 {
 	if (next_tid == MAX_THREADS)
@@ -175,7 +176,6 @@ thread *thread_create()
 	t->tid = next_tid++;
 	t->state = T_CREATED;
 	t->pager = TID_NONE;
-	t->send_to = TID_NONE;
 	t->recv_from = TID_NONE;
 	t->ctx.cpsr = PSR_MODE_USR | PSR_F; // FIQs are never routed; keep them masked
 	INIT_LIST_HEAD(&t->senders);
@@ -202,7 +202,10 @@ void thread_stop(thread *t)
 	space_destroy(&t->as);
 }
 
-void ipc(thread *t, s32 to, s32 from)
+namespace {
+
+// The two phases of an ipc; inline in both of its callers.
+[[gnu::always_inline]] inline void ipc_phases(thread *t, s32 to, s32 from)
 {
 	if (int r = call_checks::check_ipc(board, t->tid, to, from, t->ctx.r[3])) {
 		fail(t, r);
@@ -210,15 +213,28 @@ void ipc(thread *t, s32 to, s32 from)
 	}
 	t->recv_from = from;
 	if (to != TID_NONE) {
-		t->send_to = to;
-		copy_msg(t->msg, &t->ctx.r[3]);
-		if (send(t, &threads[to])) // the checks found it alive
+		thread *dest = &threads[to]; // the checks found it alive
+		// The partner waits for this message: its registers come straight
+		// from the sender's, with nothing staged in t->msg.
+		if (dest->state == T_RECEIVING && accepts(dest, t)) {
+			deliver(dest, t, &t->ctx.r[3]);
 			ipc_send_done(t);
+			return;
+		}
+		copy_msg(t->msg, &t->ctx.r[3]);
+		send(t, dest); // queued: the partner takes it later
 	} else if (from != TID_NONE) {
 		receive(t);
 	} else {
 		t->ctx.r[0] = 0;
 	}
+}
+
+} // namespace
+
+void ipc(thread *t, s32 to, s32 from)
+{
+	ipc_phases(t, to, from);
 }
 
 namespace {
@@ -241,7 +257,6 @@ void send_from_kernel(thread *t, thread *pager)
 {
 	t->fault_pending = true;
 	t->recv_from = TID_NONE;
-	t->send_to = pager->tid;
 	if (send(t, pager))
 		send_done(t);
 }
@@ -262,12 +277,22 @@ void raise_fault(thread *t, u32 pc, u32 fsr, u32 far)
 		return;
 	}
 	u32 va = (fsr & FSR_PREFETCH) ? pc : far;
+	const fault_kdata k = {pc, fsr, far, t->tid, lookup_pte(&t->as, va)};
+	static_assert(sizeof(k) == 5 * sizeof(t->msg[0]));
+	// The pager already waits in its receive, as it nearly always does: the
+	// message goes straight into its registers, and `t`, whose message is
+	// taken at once, stays ready to retry its access once the pager is done.
+	// Everything else (a pager busy, or waiting for another thread) queues
+	// the message as any send.
+	if (pager->state == T_RECEIVING && accepts(pager, t)) {
+		t->recv_from = TID_NONE;
+		pager->ctx.r[3] = IPC_TAG_PAGE_FAULT;
+		__builtin_memcpy(&pager->ctx.r[4], &k, sizeof(k));
+		received(pager, t);
+		return;
+	}
 	t->msg[0] = IPC_TAG_PAGE_FAULT;
-	t->msg[1] = pc;
-	t->msg[2] = fsr;
-	t->msg[3] = far;
-	t->msg[4] = (u32)t->tid;
-	t->msg[5] = lookup_pte(&t->as, va);
+	__builtin_memcpy(&t->msg[1], &k, sizeof(k));
 	send_from_kernel(t, pager);
 }
 
@@ -284,25 +309,33 @@ void raise_exception(thread *t, u32 kind, u32 pc, u32 fsr, u32 address)
 			report_unserved_fault(t, pc, address);
 		return;
 	}
-	exception_kdata e = {pc, kind, address, t->tid, fsr};
+	const exception_kdata e = {pc, kind, address, t->tid, fsr};
 	static_assert(sizeof(e) == 5 * sizeof(t->msg[0]));
 	t->msg[0] = IPC_TAG_EXCEPTION;
 	__builtin_memcpy(&t->msg[1], &e, sizeof(e));
 	send_from_kernel(t, pager);
 }
 
+namespace {
+
+// Picks who runs next. `rotate`: a task's time slice is over.
 thread *schedule(bool rotate)
 {
-	if (current && current->tid != PAGER_TID)
+	thread *const pager = &threads[PAGER_TID];
+	// current is never null, and is the pager or a task.
+	if (current != pager)
 		last_task = current;
-	if (threads[PAGER_TID].state == T_READY)
-		return &threads[PAGER_TID];
-	if (last_task && last_task->state == T_READY && !rotate)
-		return last_task;
+	if (pager->state == T_READY)
+		return pager;
+	thread *const last = last_task;
+	// The pager has served the task that ran, or that task has called a
+	// partner which answered at once: it goes on with its slice.
+	if (last && last->state == T_READY && !rotate)
+		return last;
 	// Round-robin over the tasks made so far (threads 1 up to next_tid),
 	// starting after the last one and ending with it.
 	thread *const first = &threads[1], *const end = &threads[next_tid];
-	thread *from = last_task ? last_task : end - 1;
+	thread *from = last ? last : end - 1;
 	for (thread *t = from + 1; t < end; t++)
 		if (t->state == T_READY)
 			return t;
@@ -310,4 +343,73 @@ thread *schedule(bool rotate)
 		if (t->state == T_READY)
 			return t;
 	return nullptr;
+}
+
+// Nothing can run: nothing but an interrupt could change that, and no
+// interrupt makes a thread ready, so the machine waits here for good.
+[[noreturn]] void idle()
+{
+	for (;;) {
+		cp15::wait_for_interrupt();
+		irq_service();
+	}
+}
+
+} // namespace
+
+bool slice_over;
+
+namespace {
+
+[[gnu::always_inline]] inline void switch_to_next(bool rotate)
+{
+	slice_over = slice_over || rotate;
+	thread *next = schedule(slice_over);
+	if (!next)
+		idle();
+	if (next != &threads[PAGER_TID])
+		slice_over = false;
+	if (next != current)
+		space_activate(&next->as);
+	current = next;
+}
+
+} // namespace
+
+void run_next(bool rotate)
+{
+	switch_to_next(rotate);
+}
+
+void run_next_in_slice()
+{
+	// The pager, ready once it has taken a task's fault, is schedule's
+	// first pick, and a slice that goes on needs nothing else of it.
+	thread *const pager = &threads[PAGER_TID];
+	if (pager->state == T_READY && current != pager) {
+		last_task = current;
+		space_activate(&pager->as);
+		current = pager;
+		return;
+	}
+	switch_to_next(false);
+}
+
+// The message path in one piece, with nothing called: a round trip between
+// two tasks runs it twice.
+extern "C" void handle_ipc(thread *t)
+{
+	bench_ipc(t);
+	ipc_phases(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
+	// The pager waits again, the task it served is ready and its slice
+	// goes on: straight back to that task, as schedule would pick it.
+	if (t == &threads[PAGER_TID] && t->state != T_READY && !slice_over) {
+		thread *const task = last_task;
+		if (task && task->state == T_READY) {
+			space_activate(&task->as);
+			current = task;
+			return;
+		}
+	}
+	switch_to_next(false);
 }

@@ -5,7 +5,6 @@
 #include <kernel/console.h>
 #include <kernel/irq.h>
 #include <kernel/kip.h>
-#include <kernel/syscall.h>
 #include <kernel/thread.h>
 #include <q7/arch/arm/v5/mm.h>
 
@@ -16,37 +15,38 @@ bool from_user(const regs *f)
 	return (f->cpsr & PSR_MODE_MASK) == PSR_MODE_USR;
 }
 
-// Nothing can run: nothing but an interrupt could change that, and no
-// interrupt makes a thread ready, so the machine waits here for good.
-[[noreturn]] void idle()
-{
-	for (;;) {
-		cp15::wait_for_interrupt();
-		irq_service();
-	}
-}
-
-// A slice that ended while the pager ran: a tick that lands in the pager's
-// turn ends the slice of the task it serves once the pager waits again.
-// Dropping it would let a task that faults without pause keep the
-// processor, since nearly every tick would then land in the pager.
-bool slice_over;
-
 // The fault status of an abort: FSR bits 3..0, with bit 10 (set by later
 // cores only) as bit 4.
-u32 fault_status(u32 fsr)
+constexpr u32 fault_status(u32 fsr)
 {
 	return (fsr & 0xf) | ((fsr >> 6) & 0x10);
 }
 
 // Translation and permission faults, of a section or a page, are
 // the pager's to serve; every other abort is an exception of the task.
-bool is_page_fault(u32 fsr)
+constexpr bool is_page_fault_status(u32 fsr)
 {
 	u32 status = fault_status(fsr);
 	return status == FSR_TRANSLATION_SECTION || status == FSR_TRANSLATION_PAGE ||
 	       status == FSR_PERMISSION_SECTION || status == FSR_PERMISSION_PAGE;
 }
+
+// The same in one test: the four statuses are those with bits 0 and 2 set
+// and bit 4 (FSR bit 10) clear, whatever bits 1 and 3 are.
+constexpr u32 PAGE_FAULT_MASK = 0x405, PAGE_FAULT_BITS = 0x005;
+constexpr bool is_page_fault(u32 fsr)
+{
+	return (fsr & PAGE_FAULT_MASK) == PAGE_FAULT_BITS;
+}
+
+constexpr bool same_page_faults()
+{
+	for (u32 fsr = 0; fsr < 0x800; fsr++)
+		if (is_page_fault(fsr) != is_page_fault_status(fsr))
+			return false;
+	return true;
+}
+static_assert(same_page_faults(), "the one-test page fault agrees with the status rule");
 
 u32 abort_kind(u32 fsr)
 {
@@ -70,7 +70,7 @@ u32 abort_kind(u32 fsr)
 
 // An abort of `t`; `prefetch` is FSR_PREFETCH for an instruction fetch, 0
 // for a data access. An exception message carries the status as it was.
-void raise_abort(thread *t, u32 pc, u32 fsr, u32 far, u32 prefetch)
+[[gnu::always_inline]] inline void raise_abort(thread *t, u32 pc, u32 fsr, u32 far, u32 prefetch)
 {
 	if (is_page_fault(fsr))
 		raise_fault(t, pc, fsr | prefetch, far);
@@ -78,42 +78,7 @@ void raise_abort(thread *t, u32 pc, u32 fsr, u32 far, u32 prefetch)
 		raise_exception(t, abort_kind(fsr), pc, fsr, far);
 }
 
-void leave(bool rotate)
-{
-	slice_over = slice_over || rotate;
-	thread *next = schedule(slice_over);
-	if (!next)
-		idle();
-	if (next->tid != PAGER_TID)
-		slice_over = false;
-	if (next != current)
-		space_activate(&next->as);
-	current = next;
-}
-
 } // namespace
-
-extern "C" void handle_svc(regs *f)
-{
-	if (!from_user(f))
-		panic("svc in the kernel", f, 0, 0);
-	u32 n = (f->cpsr & PSR_T) ? SYS_COUNT : sys_number_at(f->pc);
-	thread *t = current;
-	// The message path apart, without the set-up of the other operations.
-	if (n == SYS_IPC) {
-		bench_ipc(t);
-		ipc(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
-		leave(false);
-		return;
-	}
-	bool rotate = do_syscall(t, n);
-	// The pager runs whenever it is ready: after its other calls it simply
-	// goes on, with nothing to pick.
-	if (t == &threads[PAGER_TID] && t->state == T_READY)
-		slice_over = slice_over || rotate;
-	else
-		leave(rotate);
-}
 
 extern "C" void handle_exception(regs *f, u32 kind)
 {
@@ -127,6 +92,12 @@ extern "C" void handle_exception(regs *f, u32 kind)
 	if (kind == EXC_UNDEF && (f->cpsr & PSR_T))
 		f->pc += 2;
 	thread *t = current;
+	// A task's data abort, nearly always a page fault for its pager, first.
+	if (kind == EXC_DATA) {
+		raise_abort(t, f->pc, cp15::read_dfsr(), cp15::read_far(), 0);
+		run_next_in_slice();
+		return;
+	}
 	bool rotate = false;
 	switch (kind) {
 	case EXC_IRQ:
@@ -134,7 +105,6 @@ extern "C" void handle_exception(regs *f, u32 kind)
 		// whenever it is ready.
 		rotate = irq_service();
 		break;
-	case EXC_DATA: raise_abort(t, f->pc, cp15::read_dfsr(), cp15::read_far(), 0); break;
 	case EXC_PREFETCH:
 		// A fetch reports its address as the pc; bit 8 tells the pager so.
 		raise_abort(t, f->pc, cp15::read_ifsr(), f->pc, FSR_PREFETCH);
@@ -145,5 +115,8 @@ extern "C" void handle_exception(regs *f, u32 kind)
 		raise_exception(t, EXCEPTION_UNKNOWN, f->pc, 0, f->pc);
 		break;
 	}
-	leave(rotate);
+	if (rotate)
+		run_next(true);
+	else
+		run_next_in_slice();
 }

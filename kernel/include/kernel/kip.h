@@ -42,6 +42,9 @@ void kip_init();
 static inline u32 sys_number_at(u32 pc)
 {
 	u32 off = pc - 4 - (KIP_ADDRESS + KIP_ENTRY_OFFSET);
-	return off < SYS_COUNT * KIP_ENTRY_SIZE && off % KIP_ENTRY_SIZE == 0 ? off / KIP_ENTRY_SIZE
-									     : SYS_COUNT;
+	// Rotated right by 3: an offset between two entries sets a top bit, so
+	// one compare refuses it and every offset past the entries.
+	static_assert(KIP_ENTRY_SIZE == 8);
+	u32 n = off >> 3 | off << 29;
+	return n < SYS_COUNT ? n : SYS_COUNT;
 }

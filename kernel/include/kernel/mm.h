@@ -3,6 +3,7 @@
 // of small pages for everything a task sees.
 #pragma once
 
+#include <kernel/arch.h>
 #include <q7/abi/errno.h>
 #include <q7/arch/arm/types.h>
 #include <q7/arch/arm/v5/mm.h>
@@ -56,13 +57,46 @@ bool space_create(space *s);
 // Takes the space down: its mappings go, its tables return to the pools for
 // later spaces, and s->l1 becomes null. Must not be the active space.
 void space_destroy(space *s);
-// Loads the space into the MMU (turning it on the first time).
-void space_activate(const space *s);
+// Loads the space into the MMU. Inline: every switch between spaces runs it.
+inline void space_activate(const space *s)
+{
+	cp15::clean_invalidate_dcache();
+	cp15::write_ttbr((u32)s->l1);
+	cp15::invalidate_icache();
+	cp15::invalidate_tlb();
+}
+// Turns the MMU and caches on, once the first space is loaded; a switch
+// between spaces does not test for it again.
+void mmu_enable();
 
 // Small-page mappings in a space. `ap` is L2_AP_USER_RO or L2_AP_USER_RW.
-// Returns false when no second-level table can be had.
-bool map_page(space *s, u32 va, u32 pa, u32 ap);
-void unmap_page(space *s, u32 va);
+// Returns false when no second-level table can be had. Inline for the
+// common case, a megabyte that has its coarse table already: a kernel call
+// maps or unmaps a page with a load, two compares and a store.
+bool map_page_new_table(space *s, u32 va, u32 pa, u32 ap);
+// The descriptor slot of `va` in its coarse table, or none: kernel sections
+// and the shared UART and kip tables are not the tasks' to change.
+inline u32 *user_pte_slot(const space *s, u32 va)
+{
+	u32 idx = va >> SECTION_SHIFT;
+	u32 e = s->l1[idx];
+	if ((e & 3) != 1 || idx == UART_ADDRESS >> SECTION_SHIFT || idx == KIP_ADDRESS >> SECTION_SHIFT)
+		return nullptr;
+	return &((u32 *)(e & ~(L2_SIZE - 1)))[(va >> 12) & (L2_ENTRIES - 1)];
+}
+inline bool map_page(space *s, u32 va, u32 pa, u32 ap)
+{
+	u32 *slot = user_pte_slot(s, va);
+	if (!slot)
+		return map_page_new_table(s, va, pa, ap);
+	*slot = (pa & PTE_FRAME_MASK) | ap | L2_CACHED | PTE_SMALL_PAGE;
+	return true;
+}
+inline void unmap_page(space *s, u32 va)
+{
+	if (u32 *slot = user_pte_slot(s, va))
+		*slot = 0;
+}
 // The small-page descriptor that maps `va`, 0 when none does. Inline: every
 // fault message carries one.
 inline pte_t lookup_pte(const space *s, u32 va)
@@ -88,9 +122,17 @@ struct grant {
 extern grant grants[MAX_GRANTS];
 extern u32 ngrants;
 
+// The same grants a bit per frame of RAM: one page is checked with one
+// load and a test, as every one-page map is.
+extern u32 granted_frames[RAM_SIZE / PAGE_SIZE / 32];
+
 // Whether [start, end) meets memory granted to the kernel.
 inline bool overlaps_granted(u32 start, u32 end)
 {
+	if (!(start & PAGE_MASK) && end - start == PAGE_SIZE && start < RAM_SIZE) {
+		u32 pfn = start >> PAGE_SHIFT;
+		return granted_frames[pfn / 32] & (1u << (pfn % 32));
+	}
 	for (u32 i = 0; i < ngrants; i++)
 		if (call_checks::overlaps(start, end, grants[i].start, grants[i].end))
 			return true;

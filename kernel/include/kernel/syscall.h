@@ -3,7 +3,7 @@
 
 #include <kernel/thread.h>
 
-// Runs operation `n` for `t` (its registers saved in t->ctx); handle_svc
-// passes SYS_IPC to ipc itself. The result goes to t->ctx.r[0] unless `t`
-// waits or retries. True when `t` gives up the rest of its time slice.
-bool do_syscall(thread *t, u32 n);
+// The svc handler (entry.S): runs the operation whose entry code issued the
+// svc for the running thread, its registers saved in current->ctx, and
+// picks who runs next. The message entry's svc goes to handle_ipc instead.
+extern "C" void handle_svc(regs *f);

@@ -25,7 +25,6 @@ struct thread {
 	bool started;	     // exchange_registers gave it a pc and sp
 	bool fault_pending;  // its outgoing message is a fault or exception record, not a send
 	s32 pager;	     // where its faults go; TID_NONE for the pager itself
-	s32 send_to;	     // partner of the send phase under way
 	s32 recv_from;	     // partner of the receive phase to come, or TID_NONE
 	u32 msg[6];	     // outgoing message registers 0..5
 	list_head senders;   // threads waiting to send to this one, oldest first
@@ -34,12 +33,22 @@ struct thread {
 };
 // entry.S saves and restores a thread's registers through `current`.
 static_assert(offsetof(thread, ctx) == 0);
+// A power of two: threads[tid] is one shift of the id, folded into the load
+// of each field, on every path that names a thread by id.
+static_assert(sizeof(thread) == 128);
 
 extern thread threads[MAX_THREADS];
 extern thread *current;
 
-// A thread by id; none for ids that were never handed out.
-thread *find_thread(s32 tid);
+// A thread by id; none for ids that were never handed out. Inline: every
+// kernel call's checks ask it. One unsigned compare takes out both the
+// negative ids and those past the table.
+inline thread *find_thread(s32 tid)
+{
+	if ((u32)tid >= MAX_THREADS || threads[tid].state == T_FREE)
+		return nullptr;
+	return &threads[tid];
+}
 // A new thread in a new space; none when threads or tables run out.
 thread *thread_create();
 void thread_stop(thread *t);
@@ -55,8 +64,22 @@ void raise_fault(thread *t, u32 pc, u32 fsr, u32 far);
 // `fsr` is the raw fault status, 0 for an undefined instruction.
 void raise_exception(thread *t, u32 kind, u32 pc, u32 fsr, u32 address);
 
-// Picks who runs next. `rotate`: a task's time slice is over.
-thread *schedule(bool rotate);
+// A slice that ended while the pager ran: a tick that lands in the pager's
+// turn ends the slice of the task it serves once the pager waits again.
+// Dropping it would let a task that faults without pause keep the
+// processor, since nearly every tick would then land in the pager.
+extern bool slice_over;
+// Makes `current` the thread to run next, loading its space: the pager
+// whenever it is ready, else the task that ran last unless its slice is
+// over (`rotate`, or a tick in the pager's turn), else the next ready task
+// round-robin. Waits for an interrupt while nothing can run.
+void run_next(bool rotate);
+// run_next(false), the pager's turn after a task's fault without the rest
+// of the pick.
+void run_next_in_slice();
+// An svc of the message entry code: the ipc (its arguments in t->ctx.r[0]
+// and r[1]) and then run_next.
+extern "C" void handle_ipc(thread *t);
 
 // The board as the argument checks see it.
 struct board_view {

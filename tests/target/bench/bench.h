@@ -70,5 +70,7 @@ void sys_rows();
 void heap_rows();
 // No rows: printf's console text at every alignment, which ./bench checks.
 void console_text_check();
+// The pager's own kernel calls, in a boot of their own (kcall_rows.cc).
+void kcall_rows();
 
 } // namespace bench

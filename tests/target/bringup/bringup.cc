@@ -91,6 +91,28 @@ constexpr u32 TAG_DONE = 4;
 constexpr u32 TAG_STOP_ME = 5;
 constexpr u32 TAG_WAKE = 6;
 constexpr u32 TAG_GO = 7; // between the ipc tasks
+// Task 2 asks the pager to call task 1 and to take nothing but task 1's
+// messages until task 1 answers with TAG_RELEASE; task 2's next fault
+// waits meanwhile, queued behind a pager that is busy.
+constexpr u32 TAG_HOLD = 8;
+constexpr u32 TAG_RELEASE = 9;
+// The five message registers a message of the tasks' exchange carries, so
+// that the receiver can tell that all of them came, whichever way.
+constexpr u32 PAYLOAD[5] = {0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u, 0x55555555u};
+
+void write_payload()
+{
+	for (int i = 0; i < 5; i++)
+		write_mr(PAYLOAD[i], i + 1);
+}
+
+bool payload_came()
+{
+	bool all = true;
+	for (int i = 0; i < 5; i++)
+		all = all && read_mr(i + 1) == PAYLOAD[i];
+	return all;
+}
 
 void expect_refused(const char *what, int r)
 {
@@ -118,6 +140,26 @@ void zero_frame(u32 pa)
 	for (u32 i = 0; i < PAGE_SIZE; i++)
 		va[i] = 0;
 	q7_unmap_helper(va, 1);
+}
+
+// The fault in the message registers: the image's own frame, or a fresh
+// zeroed one, read-write.
+void serve_fault(bootdesc *bd)
+{
+	u32 fsr = read_mr(2), far = read_mr(3), pte = read_mr(5);
+	u32 addr = (fsr & FSR_PREFETCH ? read_mr(1) : far) & ~PAGE_MASK;
+	print("bringup: fault at", addr, true);
+	print("bringup:   pte", pte, true);
+	u32 pa;
+	svc_image &img = bd->images[read_mr(4)];
+	if (addr >= TASK_IMAGE_BASE && addr < TASK_IMAGE_BASE + (img.phys_end - img.phys_start))
+		pa = img.phys_start + (addr - TASK_IMAGE_BASE);
+	else {
+		pa = next_frame;
+		next_frame += PAGE_SIZE;
+		zero_frame(pa);
+	}
+	q7_map((void *)pa, (void *)addr, 1, MAP_USR_RW, read_mr(4));
 }
 
 int pager()
@@ -176,21 +218,53 @@ int pager()
 			}
 			continue;
 		}
-		u32 fsr = read_mr(2), far = read_mr(3), pte = read_mr(5);
-		u32 addr = (fsr & FSR_PREFETCH ? read_mr(1) : far) & ~PAGE_MASK;
-		print("bringup: fault at", addr, true);
-		print("bringup:   pte", pte, true);
-		u32 pa;
-		svc_image &img = bd->images[read_mr(4)];
-		if (addr >= TASK_IMAGE_BASE && addr < TASK_IMAGE_BASE + (img.phys_end - img.phys_start))
-			pa = img.phys_start + (addr - TASK_IMAGE_BASE);
-		else {
-			pa = next_frame;
-			next_frame += PAGE_SIZE;
-			zero_frame(pa);
+		if (tag == TAG_HOLD) {
+			// A call to task 1, which waits for it, and then task 1's
+			// messages alone, its faults served, until it releases the
+			// pager: every other thread's fault waits meanwhile.
+			write_payload();
+			int r = q7_ipc(1, 1, TAG_WAKE);
+			while (r == 0 && read_mr(0) == IPC_TAG_PAGE_FAULT) {
+				serve_fault(bd);
+				r = q7_ipc(TID_NONE, 1, 0);
+			}
+			verdict(pager_verdicts, r == 0 && read_mr(0) == TAG_RELEASE,
+				"task 1 released the pager", read_mr(0));
+			continue;
 		}
-		q7_map((void *)pa, (void *)addr, 1, MAP_USR_RW, read_mr(4));
+		serve_fault(bd);
 	}
+}
+
+// A page of the task's zero-initialised data that nothing else touches.
+alignas(PAGE_SIZE) volatile u32 untouched[PAGE_SIZE / 4];
+
+// Task 1: tells task 2 to go and waits for the pager in one call, so that
+// it is waiting before task 2 can ask the pager to call it; then releases
+// the pager.
+void wake_and_release()
+{
+	write_payload();
+	int r = q7_ipc(2, PAGER_TID, TAG_GO);
+	verdict(task_verdicts, r == 0 && read_mr(0) == TAG_WAKE && payload_came(),
+		"the pager's call came with its five registers, tag", read_mr(0));
+	q7_ipc(PAGER_TID, TID_NONE, TAG_RELEASE);
+}
+
+// Task 2: once task 1 waits, has the pager call it, and faults while the
+// pager waits for task 1 alone: the fault is queued, not handed over, and
+// served once the pager waits for anyone again.
+void fault_while_held()
+{
+	int r = q7_ipc(TID_NONE, 1, 0);
+	bool go = r == 0 && read_mr(0) == TAG_GO && payload_came();
+	q7_ipc(PAGER_TID, TID_NONE, TAG_HOLD);
+	u32 was = untouched[0];
+	untouched[0] = 0x600dfa17u;
+	verdict(task_verdicts, go && was == 0 && untouched[0] == 0x600dfa17u,
+		"task 1's go came with its five registers, and a fault while the pager was held was served, "
+		"word",
+		untouched[0]);
 }
 
 void task()
@@ -200,6 +274,10 @@ void task()
 	verdict(task_verdicts, r == E_PERM, "kread refused", (u32)r);
 	q7_ipc(0, TID_NONE, IPC_TAG_SYNC);
 	print("bringup task: synced");
+	if (self_tid() == 1)
+		wake_and_release();
+	else
+		fault_while_held();
 	task_verdicts.done();
 	write_mr(self_tid(), 1);
 	q7_ipc(0, TID_NONE, TAG_DONE);
