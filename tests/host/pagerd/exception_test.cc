@@ -11,6 +11,7 @@ using namespace pagerd_test;
 namespace {
 
 struct exception_case {
+	const char *name; // the case's name in the test list
 	u32 kind;
 	const char *text;
 	u32 pc, address, fsr;
@@ -20,15 +21,21 @@ struct exception_case {
 // the instruction's own for the rest. Kinds the kernel does not define
 // read as unknown.
 const exception_case CASES[] = {
-	{EXCEPTION_ALIGNMENT, "alignment fault", 0x10000064, 0x1fffffea, 0x1},
-	{EXCEPTION_DEBUG, "debug event", 0x1ffffff0, 0x1ffffff0, 0x2},
-	{EXCEPTION_EXTERNAL_ABORT, "external abort", 0x10000100, 0x10002000, 0x8},
-	{EXCEPTION_DOMAIN, "domain fault", 0x10000100, 0x10002000, 0xb},
-	{EXCEPTION_UNDEFINED, "undefined instruction", 0x10000078, 0x10000078, 0},
-	{EXCEPTION_UNKNOWN, "unknown exception", 0x10000100, 0x10000100, 0},
-	{0, "unknown exception", 0x10000100, 0x10000100, 0},
-	{0x12345, "unknown exception", 0x10000100, 0x10000100, 0},
+	{"alignment", EXCEPTION_ALIGNMENT, "alignment fault", 0x10000064, 0x1fffffea, 0x1},
+	{"debug", EXCEPTION_DEBUG, "debug event", 0x1ffffff0, 0x1ffffff0, 0x2},
+	{"external_abort", EXCEPTION_EXTERNAL_ABORT, "external abort", 0x10000100, 0x10002000, 0x8},
+	{"domain", EXCEPTION_DOMAIN, "domain fault", 0x10000100, 0x10002000, 0xb},
+	{"undefined", EXCEPTION_UNDEFINED, "undefined instruction", 0x10000078, 0x10000078, 0},
+	{"unknown", EXCEPTION_UNKNOWN, "unknown exception", 0x10000100, 0x10000100, 0},
+	{"kind_0", 0, "unknown exception", 0x10000100, 0x10000100, 0},
+	{"kind_0x12345", 0x12345, "unknown exception", 0x10000100, 0x10000100, 0},
 };
+
+// The case as the test list shows it, in place of its bytes.
+void PrintTo(const exception_case &c, std::ostream *os)
+{
+	*os << "kind " << c.kind << ", " << c.text;
+}
 
 struct exception_test : pager_test, ::testing::WithParamInterface<exception_case> {
 	void SetUp() override
@@ -101,7 +108,8 @@ TEST_P(exception_test, stops_the_task_after_one_line_and_serves_the_next)
 	EXPECT_FALSE(sim::thread(2)->stopped);
 }
 
-INSTANTIATE_TEST_SUITE_P(kinds, exception_test, ::testing::ValuesIn(CASES));
+INSTANTIATE_TEST_SUITE_P(kinds, exception_test, ::testing::ValuesIn(CASES),
+			 [](const ::testing::TestParamInfo<exception_case> &p) { return std::string(p.param.name); });
 
 struct exception_from_no_task : pager_test {};
 
