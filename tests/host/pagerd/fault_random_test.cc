@@ -907,13 +907,6 @@ struct world {
 		       ".\n";
 	}
 
-	std::string refusal_line(const char *what, int tid, u32 a)
-	{
-		char b[96];
-		snprintf(b, sizeof b, "%s, tid: %d, address: %x\n", what, tid, a);
-		return b;
-	}
-
 	// One access, fault by fault: each fault runs the pager's real turn and
 	// the model's prediction of it, then the whole world is compared.
 	std::string access(task_model &t, u32 a, kind k, u8 value)

@@ -132,6 +132,48 @@ inline std::vector<task_region> task_regions(u32 image_pages)
 	return out;
 }
 
+// How many regions the pager records for every task it starts.
+#define ONE_REGION(kind, start, pages) +1
+constexpr int START_REGIONS = 0 TASK_REGIONS(ONE_REGION);
+#undef ONE_REGION
+
+// Room for the regions a test adds: FREE_PAGES from FREE_ADDRESS, which no
+// start-up region takes for a task whose image spans at most
+// TEST_IMAGE_PAGES (the largest boot image a test loads is 768 pages). It
+// lies half way between the image's base and the next region up, on a
+// megabyte.
+constexpr u32 TEST_IMAGE_PAGES = 4096, FREE_PAGES = 16;
+
+constexpr u32 next_region_above(u32 address)
+{
+	u32 next = 0xffffffff;
+#define ABOVE(kind, start, pages) \
+	if ((start) > address && (start) < next) \
+		next = (start);
+	TASK_REGIONS(ABOVE)
+#undef ABOVE
+	return next;
+}
+
+constexpr u32 FREE_ADDRESS =
+	(TASK_IMAGE_BASE + (next_region_above(TASK_IMAGE_BASE) - TASK_IMAGE_BASE) / 2) & ~0xfffff;
+
+constexpr bool free_of_start_up_regions(u32 address, u32 pages)
+{
+	bool clear = true;
+#define CLEAR(kind, start, pages_) \
+	{ \
+		u32 n = (pages_) ? (pages_) : TEST_IMAGE_PAGES; \
+		clear = clear && \
+			(address + pages * PAGE_SIZE <= (start) || (start) + n * PAGE_SIZE <= address); \
+	}
+	TASK_REGIONS(CLEAR)
+#undef CLEAR
+	return clear;
+}
+static_assert(free_of_start_up_regions(FREE_ADDRESS, FREE_PAGES),
+	      "FREE_ADDRESS lies in a region every task starts with");
+
 // Pages start-up takes from an allocator range of `range` pages: those the
 // allocator keeps for itself (its start-up caches, its index, its spare),
 // then the zero page, the utcb page, the heap's first 3 pages and the
@@ -231,6 +273,15 @@ inline void fill_heap()
 			return;
 		ASSERT_NE(kmalloc((int)largest->size), nullptr);
 	}
+}
+
+// The pager's line for a fault it refuses or cannot serve: `what` (such as
+// "Illegal access"), the task and the address.
+inline std::string refusal_line(const char *what, int tid, u32 address)
+{
+	char b[96];
+	snprintf(b, sizeof b, "%s, tid: %d, address: %x\n", what, tid, address);
+	return b;
 }
 
 // The pager's line for a task it stopped, as it must read now.

@@ -120,7 +120,7 @@ TEST_F(pager_test, kernel_calls_in_order)
 	// the grant.
 	auto maps = sim::calls_named("map");
 	ASSERT_FALSE(maps.empty());
-	EXPECT_EQ(maps[0].args, (std::vector<u32>{0x228000, 0xe0228000, 224, MAP_USR_RW, 0}));
+	EXPECT_EQ(maps[0].args, (std::vector<u32>{0x228000, PAGER_WINDOW + 0x228000, 224, MAP_USR_RW, 0}));
 	size_t heap_map = 0, grant = 0;
 	for (size_t i = 0; i < sim::calls().size(); i++) {
 		auto &c = sim::calls()[i];
@@ -147,7 +147,7 @@ TEST_F(pager_test, page_array_sits_above_the_used_frames_and_marks_them)
 	board();
 	ASSERT_EQ(initialise(), 0);
 
-	EXPECT_EQ((u32)(uintptr_t)page_array, 0xe0228000u);
+	EXPECT_EQ((u32)(uintptr_t)page_array, PAGER_WINDOW + 0x228000);
 	EXPECT_EQ(membank[0].page_array, page_array);
 	EXPECT_EQ(membank[0].start, 0u);
 	EXPECT_EQ(membank[0].end, 0x8000000u);
@@ -535,7 +535,7 @@ TEST_F(pager_test, region_refused_at_start_ends_in_bug)
 {
 	// A utcb on top of the image: the message-page mapping overlaps.
 	board();
-	*(u32 *)(uintptr_t)UTCB_REF_ADDRESS = 0x10000000;
+	*(u32 *)(uintptr_t)UTCB_REF_ADDRESS = TASK_IMAGE_BASE;
 	EXPECT_DEATH(initialise(), re(wire("find_unmapped_area: VMAs overlap.\n"
 					   "do_mmap: Mapping stack failed with -22.\n")) +
 					   bug_in("src/task.cc", "start_init_tasks"));
