@@ -45,8 +45,8 @@ else()
   list(APPEND Q7_SYSTEM_INCLUDES ${Q7_ROOT}/sim/seam)
 endif()
 
-# The tasks' linker script: linked at 0x10000000, the stack page below
-# 0x20000000.
+# The tasks' linker script: linked at TASK_IMAGE_BASE, the stack below
+# TASK_STACK_TOP (include/q7/abi/layout.h).
 set(Q7_TASK_SCRIPT ${Q7_ROOT}/libs/c/crt/sys-userspace/arch-arm/task.ld.S)
 # Where the kernel loads the first boot image, the pager; each further image
 # follows at the first 32 KiB boundary after the one before.
@@ -67,14 +67,13 @@ function(q7_library name)
     -fmacro-prefix-map=${A_DIR}/=)
 endfunction()
 
-# q7_image(name SCRIPT <linker script> LIBS ... [PREV <image>] [BASE <phys>])
-# A board image: one RWX segment, 32 KiB aligned. The first boot that holds
-# it places it (q7_boot). PREV or BASE, the older form, place it here
-# instead: after image PREV, or at BASE; every boot must then agree. A
-# script named *.ld.S goes through the C preprocessor first, so that it can
-# take the addresses of include/q7/abi.
+# q7_image(name SCRIPT <linker script> LIBS ...)
+# A board image, the rule under q7_task: one RWX segment, 32 KiB aligned.
+# The first boot that holds it places it (q7_boot). A script named *.ld.S
+# goes through the C preprocessor first, so that it can take the addresses
+# of include/q7/abi.
 function(q7_image name)
-  cmake_parse_arguments(A "" "SCRIPT;PREV;BASE" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "SCRIPT" "LIBS" ${ARGN})
   if(A_SCRIPT MATCHES "\\.ld\\.S$")
     set(script ${CMAKE_BINARY_DIR}/${name}.ld)
     add_custom_command(OUTPUT ${script}
@@ -99,11 +98,6 @@ function(q7_image name)
     -Wl,--no-warn-rwx-segments -Wl,-Map,${CMAKE_BINARY_DIR}/${name}.map)
   set_target_properties(${name} PROPERTIES SUFFIX ".elf" LINK_DEPENDS "${script};${base_ld}"
     Q7_IMAGE ON)
-  if(A_PREV)
-    q7_place(${name} ${A_PREV} "" "its PREV")
-  elseif(A_BASE)
-    q7_place(${name} "" ${A_BASE} "its BASE")
-  endif()
   set_property(GLOBAL APPEND PROPERTY q7_images ${name})
 endfunction()
 
@@ -132,7 +126,8 @@ endfunction()
 
 # q7_task(name [SOURCES <file>...] [LIBS <library>...] [INCLUDES <dir>...]
 #         [DEFINES <definition>...] [SCRIPT <linker script>] [WHOLE])
-# A task image as the scenarios build one. SOURCES, named relative to this
+# A task image, as the system's own (pagerd, ipctest, synctest) and the
+# scenarios' are built. SOURCES, named relative to this
 # folder as BUG reports print them, build the system library <name>_lib,
 # with INCLUDES and tests/target/include (verdict.h) on its include path and
 # DEFINES defined. The image links <name>_lib, then LIBS, the C runtime and
@@ -243,6 +238,7 @@ function(q7_boot name)
     set(prev ${img})
   endforeach()
 
+  set_property(GLOBAL APPEND PROPERTY q7_boots ${name})
   set(gen ${CMAKE_BINARY_DIR}/boot-gen/${name})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/boot-gen)
   add_custom_command(
@@ -276,6 +272,24 @@ function(q7_check_placed)
     endif()
   endforeach()
 endfunction()
+
+# The boot ELFs and their generated files (boot-gen/) of boots no longer
+# declared, such as a removed scenario's, deleted when the configure ends:
+# the boot tests take every boot ELF of the build folder for one to check.
+function(q7_clean_stale_boots)
+  get_property(boots GLOBAL PROPERTY q7_boots)
+  file(GLOB elfs ${CMAKE_BINARY_DIR}/*.elf)
+  file(GLOB generated ${CMAKE_BINARY_DIR}/boot-gen/*)
+  foreach(f ${elfs} ${generated})
+    cmake_path(GET f FILENAME file)
+    string(REGEX REPLACE "(-images\\.(S|ld|cc|txt)|-[0-9]+\\.bin|\\.map|\\.elf)$" "" boot ${file})
+    if(NOT boot IN_LIST boots)
+      message(STATUS "Removing ${file}, of a boot no longer declared")
+      file(REMOVE ${f})
+    endif()
+  endforeach()
+endfunction()
 if(Q7_TARGET)
   cmake_language(DEFER CALL q7_check_placed)
+  cmake_language(DEFER CALL q7_clean_stale_boots)
 endif()

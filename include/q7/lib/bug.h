@@ -9,8 +9,3 @@ extern "C" {
 }
 
 #define BUG() __bug(__FILE__, __func__, __LINE__)
-#define BUG_ON(cond) \
-	do { \
-		if (cond) \
-			BUG(); \
-	} while (0)

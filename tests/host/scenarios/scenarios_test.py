@@ -42,8 +42,8 @@ class ScenarioApi(unittest.TestCase):
                          r'\(its boot-descriptor buffer, tasks/pagerd/include/kdata.h\)'),
             ('two_places', r'q7_boot\(boot-2\): b follows a in memory \(placed by boot-1\), '
                            r'so it cannot follow pager here'),
-            ('prev_disagrees', r'q7_boot\(boot-1\): c follows a in memory \(placed by its PREV\), '
-                               r'so it cannot follow b here'),
+            ('later_disagrees', r'q7_boot\(boot-2\): c follows a in memory \(placed by boot-1\), '
+                                r'so it cannot follow b here'),
             ('unplaced', r'image b is in no q7_boot, so nothing places it in memory'),
             ('not_an_image', r'q7_boot\(boot-1\): plain is not an image of q7_task or q7_image'),
         ]
