@@ -246,7 +246,7 @@ struct page_fuzz : fuzz::fault_log {
 			}
 		}
 		validate();
-		caches_back = sim::calls_named("unmap").size();
+		caches_back = sim::calls_named(OP_UNMAP).size();
 	}
 };
 

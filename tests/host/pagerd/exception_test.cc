@@ -82,11 +82,11 @@ TEST_P(exception_test, stops_the_task_after_one_line_and_serves_the_next)
 	// The receive and the stop: nothing mapped or taken before it, the
 	// task's space as it was until then. Then its stack frame came back.
 	ASSERT_GE(sim::calls().size(), calls + 2);
-	EXPECT_EQ(sim::calls()[calls + 1].op, "thread_control");
+	EXPECT_EQ(sim::calls()[calls + 1].op, OP_THREAD_CONTROL);
 	EXPECT_EQ(sim::calls()[calls + 1].args, (std::vector<u32>{THREAD_STOP, 1, 1}));
 	for (size_t i = calls + 2; i < sim::calls().size(); i++)
-		EXPECT_TRUE(sim::calls()[i].op == "unmap" && sim::calls()[i].args[2] == 0)
-			<< sim::calls()[i].op;
+		EXPECT_TRUE(sim::calls()[i].op == OP_UNMAP && sim::calls()[i].args[2] == 0)
+			<< sim::op_name(sim::calls()[i].op);
 	EXPECT_EQ(stop.ptes, before);
 	EXPECT_EQ(at_stop, 0x5a);
 	EXPECT_TRUE(sim::ptes(1).empty());

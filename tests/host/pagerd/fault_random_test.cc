@@ -225,10 +225,10 @@ struct world {
 			return "start-up failed with " + std::to_string(r) + ":\n" + sim::console();
 
 		startup_blocks = {{zero_page_address(), 1}};
-		for (auto &c : sim::calls_named("map"))
+		for (auto &c : sim::calls_named(OP_MAP))
 			if (c.args[1] == UTCB_ADDRESS && c.args[4] == 0)
 				startup_blocks[c.args[0]] = 1;
-		for (auto &c : sim::calls_named("kmem_grant"))
+		for (auto &c : sim::calls_named(OP_KMEM_GRANT))
 			startup_blocks[c.args[0] << PAGE_SHIFT] = c.args[1];
 		if (startup_blocks.size() != 3)
 			return "start-up did not take one zero page, one utcb page and one grant";

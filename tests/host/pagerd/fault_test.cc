@@ -70,9 +70,9 @@ struct fault_test : pager_test {
 		int n = 0;
 		auto &c = sim::calls();
 		for (size_t i = from; i < c.size(); i++) {
-			if (c[i].op == "map" && c[i].args[4] == 0 && c[i].args[1] >= PAGER_WINDOW)
+			if (c[i].op == OP_MAP && c[i].args[4] == 0 && c[i].args[1] >= PAGER_WINDOW)
 				n += c[i].args[2];
-			if (c[i].op == "unmap" && c[i].args[2] == 0 && c[i].args[0] >= PAGER_WINDOW)
+			if (c[i].op == OP_UNMAP && c[i].args[2] == 0 && c[i].args[0] >= PAGER_WINDOW)
 				n -= c[i].args[1];
 		}
 		return n;
@@ -320,7 +320,7 @@ TEST_F(fault_test, fault_outside_every_region_stops_only_that_task)
 	EXPECT_EQ(sim::pte(1, FREE_ADDRESS), 0u);
 	EXPECT_TRUE(sim::thread(1)->stopped);
 	EXPECT_EQ(find_task(1)->state, TASK_STOPPED);
-	auto stops = sim::calls_named("thread_control");
+	auto stops = sim::calls_named(OP_THREAD_CONTROL);
 	EXPECT_EQ(stops.back().args, (std::vector<u32>{THREAD_STOP, 1, 1}));
 
 	// The other task goes on being served.
@@ -390,8 +390,8 @@ TEST_F(fault_test, sync_and_unknown_tags_are_only_reported)
 				     "INITTASK: Initiating ipc.\n"
 				     "INITTASK: Unrecognised ipc tag (2)received. Ignoring.\n"));
 	EXPECT_TRUE(sim::sent().empty());
-	EXPECT_EQ(sim::calls_named("ipc").size(), 2u);
-	for (auto &c : sim::calls_named("ipc"))
+	EXPECT_EQ(sim::calls_named(OP_IPC).size(), 2u);
+	for (auto &c : sim::calls_named(OP_IPC))
 		EXPECT_EQ(c.args, (std::vector<u32>{(u32)TID_NONE, (u32)TID_ANY, 0}));
 }
 
@@ -542,16 +542,16 @@ TEST_F(fault_test, fault_naming_no_task_is_dropped)
 // the same page for the same reason each time it retries.
 TEST_F(fault_test, same_fault_served_three_times_in_a_row_stops_the_task)
 {
-	size_t maps = sim::calls_named("map").size();
+	size_t maps = sim::calls_named(OP_MAP).size();
 	stop_seen stop;
 	stop.watch();
-	sim::fail_call("map", 0, -12, 3);
+	sim::fail_call(OP_MAP, 0, -12, 3);
 	u8 v;
 	EXPECT_FALSE(sim::read(1, TASK_STACK_BASE + 0x10, &v, 2));
 	// Elsewhere in the page is the same fault.
 	EXPECT_FALSE(sim::read(1, TASK_STACK_BASE + 0x7f0, &v, 2));
 	EXPECT_EQ(sim::faults_raised(), 4);
-	EXPECT_EQ(sim::calls_named("map").size(), maps + 3); // the fourth is not served
+	EXPECT_EQ(sim::calls_named(OP_MAP).size(), maps + 3); // the fourth is not served
 	EXPECT_EQ(
 		since_boot(),
 		served(1) + served(1) + served(1) + served(1) +
@@ -567,12 +567,12 @@ TEST_F(fault_test, repeats_of_another_reason_or_after_another_task_are_served)
 {
 	// Two reads the kernel would not map and the one it did: the store
 	// after them is another fault, not the fourth of the same.
-	sim::fail_call("map", 0, -12, 2);
+	sim::fail_call(OP_MAP, 0, -12, 2);
 	ASSERT_TRUE(sim::write(1, TASK_STACK_BASE + 0x10, 0x5a));
 	EXPECT_EQ(sim::faults_raised(), 4);
 
 	// Three reads not mapped, then task 2 runs: the next read is served.
-	sim::fail_call("map", 0, -12, 3);
+	sim::fail_call(OP_MAP, 0, -12, 3);
 	u8 v;
 	EXPECT_FALSE(sim::read(1, UTCB_ADDRESS + 0x10, &v, 3));
 	EXPECT_TRUE(sim::fetch(2, TASK_IMAGE_BASE));

@@ -125,7 +125,7 @@ TEST_F(stop_test, a_stop_the_kernel_refuses_keeps_everything)
 	int free_before = free_page_count();
 	auto mine = sim::ptes(1);
 	mark();
-	sim::fail_call("thread_control", 0, -22);
+	sim::fail_call(OP_THREAD_CONTROL, 0, -22);
 	stop_task(find_task(1));
 	EXPECT_EQ(since_boot(), wire("INITTASK: Task 1 not stopped (-22), its pages kept.\n"));
 	EXPECT_EQ(find_task(1)->state, TASK_STOPPED);
