@@ -8,7 +8,10 @@ hold no address of their own.
 
     import abi
     abi.value('PAGER_WINDOW')       the value of one constant
-    abi.task_regions()              [(kind, start, pages)] of TASK_REGIONS, in order
+    abi.task_regions()              the rows of TASK_REGIONS, in order: (kind, start,
+                                    pages, access, backing), backing 'IMAGE' or 'SWAP'
+    abi.image_limit()               where a task's image must end: the first
+                                    region above TASK_IMAGE_BASE
 
 What cannot be read ends the tool with one line (abi.Error is a SystemExit).
 """
@@ -89,16 +92,28 @@ def value(name):
 @functools.lru_cache(maxsize=None)
 def task_regions():
     """The regions the pager records for every task it starts, in that
-    order: (kind, start, pages), pages 0 for the image's own length."""
-    lines = preprocess('#define Q7ABI_REGION(kind, start, pages) kind, start, pages;\n'
+    order: (kind, start, pages, access, backing), pages 0 for an
+    image-backed region's own length, access of REGION_READ, REGION_WRITE
+    and REGION_EXEC, backing 'IMAGE' or 'SWAP' (BACKED_BY_*)."""
+    lines = preprocess('#define Q7ABI_REGION(kind, start, pages, access, backing) '
+                       'kind, start, pages, access, backing;\n'
                        'q7abi TASK_REGIONS(Q7ABI_REGION)\n')
     if 'TASK_REGIONS' in lines[0]:
         raise Error('TASK_REGIONS is not defined in include/q7/abi')
+    backings = {value('BACKED_BY_IMAGE'): 'IMAGE', value('BACKED_BY_SWAP'): 'SWAP'}
     regions = []
     for row in filter(str.strip, lines[0].split(';')):
-        kind, start, pages = row.split(',')
-        regions.append((kind.strip(), evaluate(start), evaluate(pages)))
+        kind, start, pages, access, backing = row.split(',')
+        regions.append((kind.strip(), evaluate(start), evaluate(pages), evaluate(access),
+                        backings[evaluate(backing)]))
     return regions
+
+
+def image_limit():
+    """Where a task's image must end: the start of the first region above
+    TASK_IMAGE_BASE, or 2**32."""
+    base = value('TASK_IMAGE_BASE')
+    return min([start for _, start, _, _, _ in task_regions() if start > base], default=1 << 32)
 
 
 def main(argv):

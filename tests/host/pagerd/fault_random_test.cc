@@ -247,8 +247,7 @@ struct world {
 				return "no record for task " + std::to_string(k);
 			u32 image_pages = pages_of(layout[k].end - layout[k].start);
 			for (const task_region &r : task_regions(image_pages)) {
-				t.regions.push_back({r.start >> PAGE_SHIFT, r.end() >> PAGE_SHIFT,
-						     r.anon ? ANON_RW : VM_READ | VM_WRITE | VM_EXEC,
+				t.regions.push_back({r.start >> PAGE_SHIFT, r.end() >> PAGE_SHIFT, r.flags,
 						     r.anon ? 0 : k, r.offset});
 				t.swap_pages += r.anon ? r.pages : 0;
 			}

@@ -107,13 +107,14 @@ inline u32 frames_with_range(u32 range)
 }
 
 // A region every task starts with (TASK_REGIONS), as the pager records it
-// for a task whose image spans image_pages: the image is backed by its boot
-// image from object page 0, each anonymous region by the next pages of the
-// task's swap file, from swap page `offset`.
+// for a task whose image spans image_pages: an image-backed one by its boot
+// image from object page 0, each anonymous one by the next pages of the
+// task's swap file, from swap page `offset`; `flags` are its region flags.
 struct task_region {
 	u32 start, pages;
 	bool anon;
 	u32 offset;
+	u32 flags;
 	u32 end() const { return start + pages * PAGE_SIZE; }
 };
 
@@ -122,18 +123,21 @@ inline std::vector<task_region> task_regions(u32 image_pages)
 {
 	std::vector<task_region> out;
 	u32 swap = 0;
-	auto add = [&](bool image, u32 start, u32 pages) {
-		out.push_back({start, image ? image_pages : pages, !image, image ? 0 : swap});
+	auto add = [&](u32 start, u32 pages, u32 access, int backing) {
+		bool image = backing == BACKED_BY_IMAGE;
+		u32 flags = (access & REGION_READ ? VM_READ : 0) | (access & REGION_WRITE ? VM_WRITE : 0) |
+			    (access & REGION_EXEC ? VM_EXEC : 0) | (image ? 0 : VMA_ANON);
+		out.push_back({start, image ? image_pages : pages, !image, image ? 0 : swap, flags});
 		swap += image ? 0 : pages;
 	};
-#define REGION(kind, start, pages) add(std::string(#kind) == "IMAGE", start, pages);
+#define REGION(kind, start, pages, access, backing) add(start, pages, access, backing);
 	TASK_REGIONS(REGION)
 #undef REGION
 	return out;
 }
 
 // How many regions the pager records for every task it starts.
-#define ONE_REGION(kind, start, pages) +1
+#define ONE_REGION(...) +1
 constexpr int START_REGIONS = 0 TASK_REGIONS(ONE_REGION);
 #undef ONE_REGION
 
@@ -147,7 +151,7 @@ constexpr u32 TEST_IMAGE_PAGES = 4096, FREE_PAGES = 16;
 constexpr u32 next_region_above(u32 address)
 {
 	u32 next = 0xffffffff;
-#define ABOVE(kind, start, pages) \
+#define ABOVE(kind, start, ...) \
 	if ((start) > address && (start) < next) \
 		next = (start);
 	TASK_REGIONS(ABOVE)
@@ -161,7 +165,7 @@ constexpr u32 FREE_ADDRESS =
 constexpr bool free_of_start_up_regions(u32 address, u32 pages)
 {
 	bool clear = true;
-#define CLEAR(kind, start, pages_) \
+#define CLEAR(kind, start, pages_, ...) \
 	{ \
 		u32 n = (pages_) ? (pages_) : TEST_IMAGE_PAGES; \
 		clear = clear && \

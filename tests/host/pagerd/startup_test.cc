@@ -258,7 +258,7 @@ TEST_F(pager_test, tasks_are_recorded_in_image_order)
 			ASSERT_LT(i, want.size());
 			EXPECT_EQ(v.pfn_start, want[i].start >> PAGE_SHIFT) << i;
 			EXPECT_EQ(v.pfn_end, want[i].end() >> PAGE_SHIFT) << i;
-			EXPECT_EQ(v.flags, want[i].anon ? 0x16u : 0x0eu) << i;
+			EXPECT_EQ(v.flags, want[i].flags) << i;
 			EXPECT_EQ(v.f_offset, want[i].offset) << i;
 			EXPECT_EQ(v.owner, want[i].anon ? t->swap_file : f) << i;
 			EXPECT_TRUE(list_empty(&v.shadow_list));
