@@ -154,6 +154,11 @@ function(q7_task name)
     set(A_SCRIPT ${Q7_TASK_SCRIPT})
   endif()
   q7_image(${name} SCRIPT ${A_SCRIPT} LIBS ${libs} q7c q7)
+  # An image of a test task's library runs its main, which syncs with the
+  # pager once: the boot checker's default count of syncs (q7_boot).
+  if("ipctest_lib" IN_LIST A_LIBS OR "synctest_lib" IN_LIST A_LIBS)
+    set_target_properties(${name} PROPERTIES Q7_SYNCS 1)
+  endif()
 endfunction()
 
 # The most boot images a pager takes: it reads the boot descriptor into a
@@ -205,8 +210,13 @@ function(q7_boot name)
   set(prev "")
   set(seen)
   set(elfs)
+  set(syncs 0)
   foreach(img ${A_IMAGES})
     list(APPEND elfs $<TARGET_FILE:${img}>)
+    get_property(syncing TARGET ${img} PROPERTY Q7_SYNCS SET)
+    if(syncing)
+      math(EXPR syncs "${syncs} + 1")
+    endif()
     if(img IN_LIST seen)
       continue()
     endif()
@@ -241,6 +251,8 @@ function(q7_boot name)
   set_property(GLOBAL APPEND PROPERTY q7_boots ${name})
   set(gen ${CMAKE_BINARY_DIR}/boot-gen/${name})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/boot-gen)
+  # How many of the boot's tasks sync with the pager, for the boot checker.
+  file(CONFIGURE OUTPUT ${gen}-syncs.txt CONTENT "${syncs}\n")
   add_custom_command(
     OUTPUT ${gen}-images.S ${gen}-images.ld ${gen}-images.cc ${gen}-images.txt
     COMMAND python3 ${Q7_ROOT}/tools/pack-boot ${gen} ${elfs}
@@ -282,7 +294,7 @@ function(q7_clean_stale_boots)
   file(GLOB generated ${CMAKE_BINARY_DIR}/boot-gen/*)
   foreach(f ${elfs} ${generated})
     cmake_path(GET f FILENAME file)
-    string(REGEX REPLACE "(-images\\.(S|ld|cc|txt)|-[0-9]+\\.bin|\\.map|\\.elf)$" "" boot ${file})
+    string(REGEX REPLACE "(-images\\.(S|ld|cc|txt)|-syncs\\.txt|-[0-9]+\\.bin|\\.map|\\.elf)$" "" boot ${file})
     if(NOT boot IN_LIST boots)
       message(STATUS "Removing ${file}, of a boot no longer declared")
       file(REMOVE ${f})

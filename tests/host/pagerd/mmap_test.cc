@@ -134,23 +134,28 @@ TEST_F(mmap_test, neighbours_that_would_serve_other_bytes_stay_apart)
 
 TEST_F(mmap_test, anonymous_ranges_take_swap_pages_in_order_and_never_merge)
 {
-	EXPECT_EQ(do_mmap(nullptr, 99, &task, TASK_STACK_BASE - 0x1000, ANON, 1), 0);
-	EXPECT_EQ(do_mmap(nullptr, 0, &task, TASK_STACK_BASE, ANON, 1), 0);
-	EXPECT_EQ(regions(),
-		  (std::vector<region>{{0x1ffff, 0x20000, 1, &swap}, {0x1fffe, 0x1ffff, 0, &swap}}));
+	// The stack's page and the page below it, then two pages from the stack's.
+	const u32 below = TASK_STACK_BASE - PAGE, stack = TASK_STACK_BASE;
+	const u32 s = stack >> PAGE_SHIFT;
+	EXPECT_EQ(do_mmap(nullptr, 99, &task, below, ANON, 1), 0);
+	EXPECT_EQ(do_mmap(nullptr, 0, &task, stack, ANON, 1), 0);
+	EXPECT_EQ(regions(), (std::vector<region>{{s, s + 1, 1, &swap}, {s - 1, s, 0, &swap}}));
 	EXPECT_EQ(swap.length, 2 * PAGE);
 
 	// Refused for overlap: its swap page stays reserved.
-	EXPECT_EQ(do_mmap(nullptr, 0, &task, TASK_STACK_BASE, ANON, 2), -22);
+	EXPECT_EQ(do_mmap(nullptr, 0, &task, stack, ANON, 2), -22);
 	EXPECT_EQ(swap.length, 4 * PAGE);
-	EXPECT_EQ(sim::console(),
-		  wire("Set up swapfile for anon vma @ pfn offset 0. Swap file size: 4096 bytes.\n"
-		       "do_mmap: Mapping 0x1fffe000 - 0x1ffff000\n"
-		       "Set up swapfile for anon vma @ pfn offset 1. Swap file size: 8192 bytes.\n"
-		       "do_mmap: Mapping 0x1ffff000 - 0x20000000\n"
-		       "Set up swapfile for anon vma @ pfn offset 2. Swap file size: 16384 bytes.\n"
-		       "do_mmap: Mapping 0x1ffff000 - 0x20001000\n"
-		       "find_unmapped_area: VMAs overlap.\n"));
+	char want[512];
+	snprintf(want, sizeof want,
+		 "Set up swapfile for anon vma @ pfn offset 0. Swap file size: 4096 bytes.\n"
+		 "do_mmap: Mapping 0x%x - 0x%x\n"
+		 "Set up swapfile for anon vma @ pfn offset 1. Swap file size: 8192 bytes.\n"
+		 "do_mmap: Mapping 0x%x - 0x%x\n"
+		 "Set up swapfile for anon vma @ pfn offset 2. Swap file size: 16384 bytes.\n"
+		 "do_mmap: Mapping 0x%x - 0x%x\n"
+		 "find_unmapped_area: VMAs overlap.\n",
+		 below, stack, stack, stack + PAGE, stack, stack + 2 * PAGE);
+	EXPECT_EQ(sim::console(), wire(want));
 }
 
 TEST_F(mmap_test, no_region_record_is_out_of_memory)

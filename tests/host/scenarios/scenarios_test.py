@@ -46,7 +46,11 @@ class ScenarioApi(unittest.TestCase):
                     with open(os.path.join(folder, 'build.make')) as f:
                         rules += f.read()
             placed = sorted(set(re.findall(r'Placing (\w+) after (\w+)', rules)))
-            self.assertEqual(placed, [('a', 'pager'), ('b', 'a'), ('c', 'b')])
+            self.assertEqual(placed, [('a', 'pager'), ('b', 'a'), ('c', 'b'), ('s', 'c')])
+            # The boot checker's default syncs: the images of a test task's library.
+            for boot, syncs in (('boot-1', 0), ('boot-3', 1)):
+                with open(os.path.join(build, 'boot-gen', f'{boot}-syncs.txt')) as f:
+                    self.assertEqual(f.read(), f'{syncs}\n', boot)
 
     def test_mistakes_fail_the_configure_with_one_message(self):
         cases = [
