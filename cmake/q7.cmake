@@ -54,8 +54,8 @@ else()
   list(APPEND Q7_SYSTEM_INCLUDES ${Q7_ROOT}/sim/seam)
 endif()
 
-# The tasks' linker script: linked at 0x10000000, the stack page below
-# 0x20000000.
+# The tasks' linker script: linked at TASK_IMAGE_BASE, the stack below
+# TASK_STACK_TOP (include/q7/abi/layout.h).
 set(Q7_TASK_SCRIPT ${Q7_ROOT}/libs/c/crt/sys-userspace/arch-arm/task.ld.S)
 # Where the kernel loads the first boot image, the pager; each further image
 # follows at the first 32 KiB boundary after the one before.
@@ -78,14 +78,13 @@ function(q7_library name)
     -fmacro-prefix-map=${A_DIR}/=)
 endfunction()
 
-# q7_image(name SCRIPT <linker script> LIBS ... [PREV <image>] [BASE <phys>])
-# A board image: one RWX segment, 32 KiB aligned. The first boot that holds
-# it places it (q7_boot). PREV or BASE, the older form, place it here
-# instead: after image PREV, or at BASE; every boot must then agree. A
-# script named *.ld.S goes through the C preprocessor first, so that it can
-# take the addresses of include/q7/abi.
+# q7_image(name SCRIPT <linker script> LIBS ...)
+# A board image, the rule under q7_task: one RWX segment, 32 KiB aligned.
+# The first boot that holds it places it (q7_boot). A script named *.ld.S
+# goes through the C preprocessor first, so that it can take the addresses
+# of include/q7/abi.
 function(q7_image name)
-  cmake_parse_arguments(A "" "SCRIPT;PREV;BASE" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "SCRIPT" "LIBS" ${ARGN})
   if(A_SCRIPT MATCHES "\\.ld\\.S$")
     set(script ${CMAKE_BINARY_DIR}/${name}.ld)
     add_custom_command(OUTPUT ${script}
@@ -110,11 +109,6 @@ function(q7_image name)
     -Wl,--no-warn-rwx-segments -Wl,-Map,${CMAKE_BINARY_DIR}/${name}.map)
   set_target_properties(${name} PROPERTIES SUFFIX ".elf" LINK_DEPENDS "${script};${base_ld}"
     Q7_IMAGE ON)
-  if(A_PREV)
-    q7_place(${name} ${A_PREV} "" "its PREV")
-  elseif(A_BASE)
-    q7_place(${name} "" ${A_BASE} "its BASE")
-  endif()
   set_property(GLOBAL APPEND PROPERTY q7_images ${name})
 endfunction()
 
@@ -144,7 +138,8 @@ endfunction()
 # q7_task(name [SOURCES <file>...] [LIBS <library>...] [INCLUDES <dir>...]
 #         [DEFINES <definition>...] [SCRIPT <linker script>] [WHOLE]
 #         [EXIT_ON_RETURN])
-# A task image as the scenarios build one. SOURCES, named relative to this
+# A task image, as the system's own (pagerd, ipctest, synctest) and the
+# scenarios' are built. SOURCES, named relative to this
 # folder as BUG reports print them, build the system library <name>_lib,
 # with INCLUDES and tests/target/include (verdict.h) on its include path and
 # DEFINES defined. The image links <name>_lib, then LIBS, the C runtime and
@@ -178,6 +173,11 @@ function(q7_task name)
     # main asked for from the start: the wrapper that calls it comes later
     # in the link than the task's own library.
     target_link_options(${name} PRIVATE -Wl,--wrap=main -Wl,--undefined=main)
+  endif()
+  # An image of a test task's library runs its main, which syncs with the
+  # pager once: the boot checker's default count of syncs (q7_boot).
+  if("ipctest_lib" IN_LIST A_LIBS OR "synctest_lib" IN_LIST A_LIBS)
+    set_target_properties(${name} PROPERTIES Q7_SYNCS 1)
   endif()
 endfunction()
 
@@ -230,8 +230,13 @@ function(q7_boot name)
   set(prev "")
   set(seen)
   set(elfs)
+  set(syncs 0)
   foreach(img ${A_IMAGES})
     list(APPEND elfs $<TARGET_FILE:${img}>)
+    get_property(syncing TARGET ${img} PROPERTY Q7_SYNCS SET)
+    if(syncing)
+      math(EXPR syncs "${syncs} + 1")
+    endif()
     if(img IN_LIST seen)
       continue()
     endif()
@@ -263,8 +268,11 @@ function(q7_boot name)
     set(prev ${img})
   endforeach()
 
+  set_property(GLOBAL APPEND PROPERTY q7_boots ${name})
   set(gen ${CMAKE_BINARY_DIR}/boot-gen/${name})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/boot-gen)
+  # How many of the boot's tasks sync with the pager, for the boot checker.
+  file(CONFIGURE OUTPUT ${gen}-syncs.txt CONTENT "${syncs}\n")
   add_custom_command(
     OUTPUT ${gen}-images.S ${gen}-images.ld ${gen}-images.cc ${gen}-images.txt
     COMMAND python3 ${Q7_ROOT}/tools/pack-boot ${gen} ${elfs}
@@ -296,6 +304,24 @@ function(q7_check_placed)
     endif()
   endforeach()
 endfunction()
+
+# The boot ELFs and their generated files (boot-gen/) of boots no longer
+# declared, such as a removed scenario's, deleted when the configure ends:
+# the boot tests take every boot ELF of the build folder for one to check.
+function(q7_clean_stale_boots)
+  get_property(boots GLOBAL PROPERTY q7_boots)
+  file(GLOB elfs ${CMAKE_BINARY_DIR}/*.elf)
+  file(GLOB generated ${CMAKE_BINARY_DIR}/boot-gen/*)
+  foreach(f ${elfs} ${generated})
+    cmake_path(GET f FILENAME file)
+    string(REGEX REPLACE "(-images\\.(S|ld|cc|txt)|-syncs\\.txt|-[0-9]+\\.bin|\\.map|\\.elf)$" "" boot ${file})
+    if(NOT boot IN_LIST boots)
+      message(STATUS "Removing ${file}, of a boot no longer declared")
+      file(REMOVE ${f})
+    endif()
+  endforeach()
+endfunction()
 if(Q7_TARGET)
   cmake_language(DEFER CALL q7_check_placed)
+  cmake_language(DEFER CALL q7_clean_stale_boots)
 endif()

@@ -53,7 +53,7 @@ struct board {
 	struct injected {
 		int nth, result, times;
 	};
-	std::map<std::string, injected> fail;
+	std::map<q7_op, injected> fail;
 	std::vector<sim::call> calls;
 	// Messages not yet taken, by receiver, oldest first.
 	std::map<int, std::deque<message>> queued;
@@ -142,7 +142,7 @@ bool in_pager_space(u32 virt, u32 npages)
 }
 
 // True when this call of op is the one a test asked to fail.
-bool injected(const char *op, int *result)
+bool injected(q7_op op, int *result)
 {
 	auto f = B.fail.find(op);
 	if (f == B.fail.end())
@@ -157,7 +157,7 @@ bool injected(const char *op, int *result)
 	return true;
 }
 
-int record(const char *op, std::initializer_list<u32> args, int result)
+int record(q7_op op, std::initializer_list<u32> args, int result)
 {
 	B.calls.push_back({op, std::vector<u32>(args), result});
 	return result;
@@ -264,7 +264,7 @@ int twin_ipc(q7id_t to, q7id_t from, u32 tag)
 	// received, else `from` as passed.
 	__q7_ipc_sender = (u32)from;
 	if (int r = call_checks::check_ipc(machine(), B.current, to, from, tag))
-		return record("ipc", {(u32)to, (u32)from, tag}, r);
+		return record(OP_IPC, {(u32)to, (u32)from, tag}, r);
 	if (to != TID_NONE) {
 		sim::sent_msg m{B.current, to, {}};
 		memcpy(m.mr, __q7_ipc_regs, sizeof m.mr);
@@ -287,14 +287,14 @@ int twin_ipc(q7id_t to, q7id_t from, u32 tag)
 		memcpy(__q7_ipc_regs, m.mr, sizeof m.mr);
 		__q7_ipc_sender = (u32)m.from;
 	}
-	return record("ipc", {(u32)to, (u32)from, tag}, 0);
+	return record(OP_IPC, {(u32)to, (u32)from, tag}, 0);
 }
 
 int twin_map(void *phys, void *virt, u32 npages, u32 flags, q7id_t tid)
 {
 	u32 p = (u32)(uintptr_t)phys, v = (u32)(uintptr_t)virt;
-	auto res = [&](int r) { return record("map", {p, v, npages, flags, (u32)tid}, r); };
-	if (int r; injected("map", &r))
+	auto res = [&](int r) { return record(OP_MAP, {p, v, npages, flags, (u32)tid}, r); };
+	if (int r; injected(OP_MAP, &r))
 		return res(r);
 	if (int r = call_checks::check_map(machine(), B.current, p, v, npages, flags, tid))
 		return res(r);
@@ -320,7 +320,7 @@ int twin_map(void *phys, void *virt, u32 npages, u32 flags, q7id_t tid)
 int twin_unmap(void *virt, u32 npages, q7id_t tid)
 {
 	u32 v = (u32)(uintptr_t)virt;
-	auto res = [&](int r) { return record("unmap", {v, npages, (u32)tid}, r); };
+	auto res = [&](int r) { return record(OP_UNMAP, {v, npages, (u32)tid}, r); };
 	if (int r = call_checks::check_unmap(machine(), B.current, v, npages, tid))
 		return res(r);
 	if (tid == PAGER_TID) {
@@ -338,7 +338,7 @@ int twin_unmap(void *virt, u32 npages, q7id_t tid)
 
 int twin_kread(u32 request, void *buf)
 {
-	auto res = [&](int r) { return record("kread", {request}, r); };
+	auto res = [&](int r) { return record(OP_KREAD, {request}, r); };
 	if (B.kread_fail.count(request))
 		return res(B.kread_fail[request]);
 	if (int r = call_checks::check_kread(B.current, request))
@@ -360,15 +360,15 @@ int twin_getid(task_ids *ids)
 
 unsigned int twin_thread_switch(u32 dest)
 {
-	return (unsigned)record("thread_switch", {dest}, 0);
+	return (unsigned)record(OP_THREAD_SWITCH, {dest}, 0);
 }
 
 int twin_thread_control(unsigned int action, task_ids *ids)
 {
 	auto res = [&](int r) {
-		return record("thread_control", {action, (u32)ids->tid, (u32)ids->spid}, r);
+		return record(OP_THREAD_CONTROL, {action, (u32)ids->tid, (u32)ids->spid}, r);
 	};
-	if (int r; injected("thread_control", &r))
+	if (int r; injected(OP_THREAD_CONTROL, &r))
 		return res(r);
 	if (int r = call_checks::check_thread_control(B.current, action))
 		return res(r);
@@ -400,8 +400,8 @@ int twin_thread_control(unsigned int action, task_ids *ids)
 
 int twin_exchange_registers(unsigned int pc, unsigned int sp, q7id_t pager, q7id_t tid)
 {
-	auto res = [&](int r) { return record("exchange_registers", {pc, sp, (u32)pager, (u32)tid}, r); };
-	if (int r; injected("exchange_registers", &r))
+	auto res = [&](int r) { return record(OP_EXCHANGE_REGISTERS, {pc, sp, (u32)pager, (u32)tid}, r); };
+	if (int r; injected(OP_EXCHANGE_REGISTERS, &r))
 		return res(r);
 	if (int r = call_checks::check_exchange_registers(machine(), B.current, pc, sp, pager, tid))
 		return res(r);
@@ -414,7 +414,7 @@ int twin_exchange_registers(unsigned int pc, unsigned int sp, q7id_t pager, q7id
 
 int twin_kmem_grant(unsigned long pfn, int npages)
 {
-	auto res = [&](int r) { return record("kmem_grant", {(u32)pfn, (u32)npages}, r); };
+	auto res = [&](int r) { return record(OP_KMEM_GRANT, {(u32)pfn, (u32)npages}, r); };
 	if (int r = call_checks::check_kmem_grant(machine(), B.current, (u32)pfn, npages))
 		return res(r);
 	// The checks keep the range inside RAM: both ends fit 32 bits.
@@ -454,10 +454,10 @@ u64 twin_system_clock()
 int twin_kmem_reclaim(unsigned long *pfn, int *npages)
 {
 	if (int r = call_checks::check_kmem_reclaim(B.current))
-		return record("kmem_reclaim", {}, r);
+		return record(OP_KMEM_RECLAIM, {}, r);
 	*pfn = 0;
 	*npages = 0;
-	return record("kmem_reclaim", {}, 0);
+	return record(OP_KMEM_RECLAIM, {}, 0);
 }
 
 } // extern "C"
@@ -558,7 +558,7 @@ void set_kernel_end(u32 bytes)
 {
 	B.kernel_end = bytes;
 }
-void fail_call(const std::string &op, int nth, int result, int times)
+void fail_call(q7_op op, int nth, int result, int times)
 {
 	B.fail[op] = {nth, result, times};
 }
@@ -568,7 +568,17 @@ std::vector<call> &calls()
 	return B.calls;
 }
 
-std::vector<call> calls_named(const std::string &op)
+const char *op_name(q7_op op)
+{
+	static const char *const names[] = {
+#define NAME(name, ...) #name,
+		Q7_OPS(NAME)
+#undef NAME
+	};
+	return op < OP_COUNT ? names[op] : "no operation";
+}
+
+std::vector<call> calls_named(q7_op op)
 {
 	std::vector<call> out;
 	for (auto &c : B.calls)

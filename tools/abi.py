@@ -8,7 +8,11 @@ hold no address of their own.
 
     import abi
     abi.value('PAGER_WINDOW')       the value of one constant
-    abi.task_regions()              [(kind, start, pages)] of TASK_REGIONS, in order
+    abi.task_regions()              the rows of TASK_REGIONS, in order: (kind, start,
+                                    pages, access, backing), backing 'IMAGE' or 'SWAP'
+    abi.image_limit()               where a task's image must end, and what lies
+                                    there: (start, kind) of the first region
+                                    above TASK_IMAGE_BASE, the heap's included
 
 What cannot be read ends the tool with one line (abi.Error is a SystemExit).
 """
@@ -89,16 +93,32 @@ def value(name):
 @functools.lru_cache(maxsize=None)
 def task_regions():
     """The regions the pager records for every task it starts, in that
-    order: (kind, start, pages), pages 0 for the image's own length."""
-    lines = preprocess('#define Q7ABI_REGION(kind, start, pages) kind, start, pages;\n'
+    order: (kind, start, pages, access, backing), pages 0 for an
+    image-backed region's own length, access of REGION_READ, REGION_WRITE
+    and REGION_EXEC, backing 'IMAGE' or 'SWAP' (BACKED_BY_*)."""
+    lines = preprocess('#define Q7ABI_REGION(kind, start, pages, access, backing) '
+                       'kind, start, pages, access, backing;\n'
                        'q7abi TASK_REGIONS(Q7ABI_REGION)\n')
     if 'TASK_REGIONS' in lines[0]:
         raise Error('TASK_REGIONS is not defined in include/q7/abi')
+    backings = {value('BACKED_BY_IMAGE'): 'IMAGE', value('BACKED_BY_SWAP'): 'SWAP'}
     regions = []
     for row in filter(str.strip, lines[0].split(';')):
-        kind, start, pages = row.split(',')
-        regions.append((kind.strip(), evaluate(start), evaluate(pages)))
+        kind, start, pages, access, backing = row.split(',')
+        regions.append((kind.strip(), evaluate(start), evaluate(pages), evaluate(access),
+                        backings[evaluate(backing)]))
     return regions
+
+
+def image_limit():
+    """Where a task's image must end and what starts there: (start, kind) of
+    the first region above TASK_IMAGE_BASE, a start-up region or the heap
+    (which the pager records only when the task first asks for it), or
+    (2**32, None)."""
+    base = value('TASK_IMAGE_BASE')
+    above = [(start, kind) for kind, start, _, _, _ in task_regions() if start > base]
+    above.append((value('TASK_HEAP_BASE'), 'HEAP'))
+    return min(above, default=(1 << 32, None))
 
 
 def main(argv):

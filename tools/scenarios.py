@@ -26,8 +26,9 @@ but `about` optional; a check's description is the key it is filed under:
   qemu     [option, ...]: further QEMU options the boot needs
   checked_by  the command that runs and checks this boot in place of
            tools/boot-test (./test runs it)
-  syncs    test tasks that sync with the pager (default 2); the run waits
-           for the pager's sync lines
+  syncs    tasks that sync with the pager (by default the boot's images of
+           the test tasks' libraries, ipctest_lib and synctest_lib, whose
+           mains sync once each); the run waits for the pager's sync lines
   wait     {line = n}: the run is complete once each line has come n times
            (besides the syncs, the refusals and the judges' last lines)
   judges   {tag = n}: n tasks judge themselves: each prints verdicts,

@@ -1,4 +1,6 @@
-// The kernel interface page, built entirely at compile time.
+// The kernel interface page, built at compile time but for the fields
+// kip_init fills at start-up: the descriptors' addresses as the tasks see
+// them and the RAM the board has.
 #include <kernel/kip.h>
 #include <kernel/mm.h>
 

@@ -63,19 +63,31 @@
 #define CLOCK_TIMER_VALUE   Q7_U(0x04) // timer 2's current value, counting down
 #define CLOCK_CODE_ADDRESS  (KIP_ADDRESS + 3 * PAGE_SIZE) // the reader, user read-only
 
+// A start-up region's access, any of REGION_READ, REGION_WRITE and
+// REGION_EXEC, and its backing, one of:
+//   BACKED_BY_IMAGE: the task's boot image, shared, from its first byte; as
+//                    many pages as the image spans (the row's pages are 0);
+//   BACKED_BY_SWAP:  anonymous, zero-filled, taking the next pages of the
+//                    task's swap file.
+#define REGION_READ	Q7_U(1)
+#define REGION_WRITE	Q7_U(2)
+#define REGION_EXEC	Q7_U(4)
+#define BACKED_BY_IMAGE 0
+#define BACKED_BY_SWAP	1
+
 // The regions the pager records for every task it starts, in this order,
-// one row each: X(kind, start, pages). Nothing is mapped then; each page
-// comes to the task on its first fault.
-//   IMAGE: the task's boot image, read-write-execute and shared, as many
-//          pages as the image spans (0 here);
-//   STACK: anonymous, read-write;
-//   UTCB:  anonymous, read-write, where the kernel puts the pager's own utcb
-//          (UTCB_ADDRESS), since it gives every thread its utcb there.
-// Each anonymous region takes the next pages of the task's swap file.
+// one row each: X(kind, start, pages, access, backing). Nothing is mapped
+// then; each page comes to the task on its first fault. The utcb page is
+// where the kernel puts the pager's own utcb (UTCB_ADDRESS), since it gives
+// every thread its utcb there. A region must end below the next one up,
+// and the image below the next region above TASK_IMAGE_BASE (the build
+// checks each boot's images against it).
+// clang-format off
 #define TASK_REGIONS(X) \
-	X(IMAGE, TASK_IMAGE_BASE, 0) \
-	X(STACK, TASK_STACK_BASE, TASK_STACK_PAGES) \
-	X(UTCB, UTCB_ADDRESS, 1)
+	X(IMAGE, TASK_IMAGE_BASE, 0, REGION_READ | REGION_WRITE | REGION_EXEC, BACKED_BY_IMAGE) \
+	X(STACK, TASK_STACK_BASE, TASK_STACK_PAGES, REGION_READ | REGION_WRITE, BACKED_BY_SWAP) \
+	X(UTCB, UTCB_ADDRESS, 1, REGION_READ | REGION_WRITE, BACKED_BY_SWAP)
+// clang-format on
 
 #ifdef __cplusplus
 static_assert(UTCB_REF_ADDRESS - KIP_ADDRESS < PAGE_SIZE, "the utcb word lies in the kip page");

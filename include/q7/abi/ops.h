@@ -18,6 +18,13 @@
 //         storing the registers handed back into mr[0..5]
 // result, (parameters): the stub's C declaration; (arguments): the
 //         parameters' names, in order
+//
+// Adding an operation: the kip's entry slots are fixed, so a new operation
+// takes one of the unbound slots below, with its name and ID: move that
+// row up into Q7_OPS and give it its stub form, declaration and arguments.
+// Then write sys_<name> in the kernel and twin_<name> in the twin (and, for
+// arguments both must refuse alike, a check in q7/lib/call_checks.h); the
+// build fails at whichever is missing. Nothing else lists the operations.
 #pragma once
 
 // One row a line, as the table reads.
@@ -56,3 +63,15 @@
 	X(arch_syscall2, ARCH_SYSCALL2) \
 	X(arch_syscall3, ARCH_SYSCALL3)
 // clang-format on
+
+#ifndef __ASSEMBLER__
+// Each operation by its row, OP_<ID>, in the table's order: how the twin's
+// call log and the refusal tables name an operation, so that a misspelt
+// one fails the build.
+enum q7_op : unsigned {
+#define Q7_OP_ENUM(name, ID, ...) OP_##ID,
+	Q7_OPS(Q7_OP_ENUM)
+#undef Q7_OP_ENUM
+		OP_COUNT
+};
+#endif

@@ -87,7 +87,9 @@ static_assert(offsetof(kip, proc_desc_p) == 188);
 static_assert(offsetof(kip, thread_info) == 196);
 // Each operation's slot and each unbound one where q7/abi/kip.h says, and
 // together every entry slot of the record, each once.
-#define X(name, ID, ...) static_assert(offsetof(kip, name) == KIP_##ID);
+#define X(name, ID, ...) \
+	static_assert(offsetof(kip, name) == KIP_##ID, \
+		      "kip field " #name " is not at KIP_" #ID " (q7/abi/kip.h)");
 Q7_OPS(X)
 Q7_USER_CODE(X)
 Q7_UNBOUND(X)
@@ -111,9 +113,12 @@ constexpr bool each_once(u32 first, u32 end)
 }
 constexpr u32 count = sizeof(named) / sizeof(named[0]);
 static_assert(count == (offsetof(kip, getid) + 4 - offsetof(kip, kmem_reclaim)) / 4 +
-			       (offsetof(kip, __padding200) - offsetof(kip, arch_syscall0)) / 4);
-static_assert(each_once(offsetof(kip, kmem_reclaim), offsetof(kip, getid) + 4));
-static_assert(each_once(offsetof(kip, arch_syscall0), offsetof(kip, __padding200)));
+			       (offsetof(kip, __padding200) - offsetof(kip, arch_syscall0)) / 4,
+	      "Q7_OPS and Q7_UNBOUND (q7/abi/ops.h) together must name every entry slot of the kip");
+static_assert(each_once(offsetof(kip, kmem_reclaim), offsetof(kip, getid) + 4),
+	      "a kip slot from kmem_reclaim to getid is named by no row of q7/abi/ops.h, or by two");
+static_assert(each_once(offsetof(kip, arch_syscall0), offsetof(kip, __padding200)),
+	      "a kip slot arch_syscall0 to 3 is named by no row of q7/abi/ops.h, or by two");
 } // namespace kip_slots
 static_assert(offsetof(kip, __padding100) == 256);
 static_assert(offsetof(kip, arch_syscall0) == 272);

@@ -12,8 +12,3 @@ extern "C" {
 }
 
 #define BUG() __bug(__FILE__, __func__, __LINE__)
-#define BUG_ON(cond) \
-	do { \
-		if (cond) \
-			BUG(); \
-	} while (0)

@@ -20,16 +20,17 @@ enum sys_number : u32 {
 struct kip_page {
 	kip k; // 0x000
 	u8 __pad0[KIP_ENTRY_OFFSET - sizeof(kip)];
-	u32 entry[SYS_COUNT][2]; // 0x300: svc #n; bx lr
-	u32 unbound[2];		 // 0x350: slots without an operation
-	kip_clock clock;	 // 0x358: the clock's base (kernel/src/clock.cc)
-	u8 __pad1[UTCB_REF_ADDRESS - KIP_ADDRESS - KIP_CLOCK_OFFSET - sizeof(kip_clock)];
+	u32 entry[SYS_COUNT][2]; // at KIP_ENTRY_OFFSET: svc #n; bx lr
+	u32 unbound[2];		 // right after them: slots without an operation
+	u8 __pad1[KIP_CLOCK_OFFSET - KIP_ENTRY_OFFSET - (SYS_COUNT + 1) * KIP_ENTRY_SIZE];
+	kip_clock clock; // at KIP_CLOCK_OFFSET: the clock's base (kernel/src/clock.cc)
 	u32 utcb_ref; // 0xff0: the running thread's utcb
 	u32 __pad2[3];
 };
 static_assert(sizeof(kip_page) == PAGE_SIZE);
 static_assert(offsetof(kip_page, entry) == KIP_ENTRY_OFFSET);
 static_assert(offsetof(kip_page, clock) == KIP_CLOCK_OFFSET);
+static_assert(offsetof(kip_page, unbound) == KIP_ENTRY_OFFSET + SYS_COUNT * KIP_ENTRY_SIZE);
 static_assert(offsetof(kip_page, utcb_ref) == UTCB_REF_ADDRESS - KIP_ADDRESS);
 
 extern kip_page kip_page_data;

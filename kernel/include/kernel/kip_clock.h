@@ -2,7 +2,8 @@
 // kernel's C++ and the user-mode reader in clock_user.S.
 #pragma once
 
-#define KIP_CLOCK_OFFSET   0x358 // in the kip page, after the entry code
+#define KIP_CLOCK_OFFSET   0xfe0 // in the kip page, right below the utcb word, so
+				 // that no new entry moves it
 #define KIP_CLOCK_SEQUENCE 0x0	 // moves at every tick
 #define KIP_CLOCK_SNAPSHOT 0x4	 // the timer's value at the last tick
 #define KIP_CLOCK_BASE_LO  0x8	 // microseconds from boot to the last tick

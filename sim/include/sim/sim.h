@@ -5,12 +5,14 @@
 #pragma once
 
 #include <q7/abi/layout.h>
+#include <q7/abi/ops.h>
 #include <q7/arch/arm/types.h>
 #include <q7/generic/physmem.h>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,19 +40,21 @@ void fail_kread(u32 request, int result);
 // Where the kernel's own memory ends: frames below it are never mapped or
 // granted. From reset on it is one frame, the kernel's vectors.
 void set_kernel_end(u32 bytes);
-// Make call number `nth` (0 = the next) of operation `op` ("thread_control",
-// "exchange_registers", "map") and the `times` - 1 calls after it fail with
-// `result`, doing nothing else.
-void fail_call(const std::string &op, int nth, int result, int times = 1);
+// Make call number `nth` (0 = the next) of operation `op` (OP_THREAD_CONTROL,
+// OP_EXCHANGE_REGISTERS, OP_MAP) and the `times` - 1 calls after it fail
+// with `result`, doing nothing else.
+void fail_call(q7_op op, int nth, int result, int times = 1);
 
 // Every kernel operation asked of the twin, in order.
 struct call {
-	std::string op;
+	q7_op op;
 	std::vector<u32> args;
 	int result;
 };
 std::vector<call> &calls();
-std::vector<call> calls_named(const std::string &op);
+std::vector<call> calls_named(q7_op op);
+// The operation's name in the table ("thread_control").
+const char *op_name(q7_op op);
 
 // The thread whose identity q7_getid reports and whose sends are recorded.
 void run_as(int tid);
@@ -146,3 +150,9 @@ const std::vector<reg_write> &uart_writes();
 // How many times UARTFR was read since reset.
 int uart_fr_reads();
 } // namespace sim
+
+// An operation as a test's failure report shows it: by its name.
+inline void PrintTo(q7_op op, std::ostream *os)
+{
+	*os << sim::op_name(op);
+}

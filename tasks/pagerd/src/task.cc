@@ -1,5 +1,5 @@
-// Tasks: one per boot image after the pager's own, each with its image,
-// stack and message-page regions, created and started by the kernel.
+// Tasks: one per boot image after the pager's own, each with the regions of
+// TASK_REGIONS, created and started by the kernel.
 #include <kdata.h>
 #include <task.h>
 
@@ -10,13 +10,10 @@
 #include <q7lib/arch/utcb.h>
 #include <stdio.h>
 
-#define IMAGE_FLAGS (VM_READ | VM_WRITE | VM_EXEC)
-#define ANON_FLAGS  (VM_READ | VM_WRITE | VMA_ANON)
-
 // The regions every task starts with, one per row of TASK_REGIONS, in the
 // order they are recorded.
 enum region_kind : u8 {
-#define KIND(kind, start, pages) REGION_##kind,
+#define KIND(kind, ...) REGION_##kind,
 	TASK_REGIONS(KIND)
 #undef KIND
 };
@@ -24,11 +21,20 @@ enum region_kind : u8 {
 struct startup_region {
 	region_kind kind;
 	u32 start; // the utcb page's is read from the pager's own at creation
-	u32 pages; // the image's is its length in whole pages
+	u32 pages; // an image-backed one's is the image's length in whole pages
+	u32 flags; // its access and backing as the region records them
 };
 
+// A row's access and backing as region flags.
+static constexpr u32 region_flags(u32 access, int backing)
+{
+	return (access & REGION_READ ? VM_READ : 0) | (access & REGION_WRITE ? VM_WRITE : 0) |
+	       (access & REGION_EXEC ? VM_EXEC : 0) | (backing == BACKED_BY_SWAP ? VMA_ANON : 0);
+}
+
 static constexpr startup_region startup_regions[] = {
-#define REGION(kind, start, pages) {REGION_##kind, start, pages},
+#define REGION(kind, start, pages, access, backing) \
+	{REGION_##kind, start, pages, region_flags(access, backing)},
 	TASK_REGIONS(REGION)
 #undef REGION
 };
@@ -37,21 +43,12 @@ static constexpr startup_region startup_regions[] = {
 // do_mmap refused it, and returns its result.
 static int record_region(const startup_region &r, tcb *task, vm_file *image)
 {
-	vm_file *file = nullptr;
-	u32 start = r.start, flags = ANON_FLAGS, pages = r.pages;
-	switch (r.kind) {
-	case REGION_IMAGE:
-		file = image;
-		flags = IMAGE_FLAGS;
-		pages = (image->length + PAGE_SIZE - 1) / PAGE_SIZE;
-		break;
-	case REGION_STACK: break;
-	case REGION_UTCB:
-		// The kernel gives every thread its utcb at the pager's own address.
+	vm_file *file = r.flags & VMA_ANON ? nullptr : image;
+	u32 start = r.start, pages = file ? (image->length + PAGE_SIZE - 1) / PAGE_SIZE : r.pages;
+	// The kernel gives every thread its utcb at the pager's own address.
+	if (r.kind == REGION_UTCB)
 		start = (u32)(unsigned long)__Q7_ARM_Utcb();
-		break;
-	}
-	int err = do_mmap(file, 0, task, start, flags, pages);
+	int err = do_mmap(file, 0, task, start, r.flags, pages);
 	// The anonymous regions' refusals read alike.
 	if (err < 0)
 		printf(file ? "do_mmap: failed with %d.\n" : "do_mmap: Mapping stack failed with %d.\n", err);

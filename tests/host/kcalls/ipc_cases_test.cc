@@ -30,7 +30,9 @@ struct ipc_stop : ::testing::TestWithParam<ipc_case> {
 		for (q7id_t tid = WAITER; tid <= STOPPED_TID; tid++) {
 			task_ids ids = {-1, -1};
 			ASSERT_EQ(q7_thread_control(THREAD_CREATE, &ids), 0);
-			ASSERT_EQ(q7_exchange_registers(0x10000000, 0x1ffffff8, PAGER_TID, tid), 0);
+			ASSERT_EQ(q7_exchange_registers(TASK_IMAGE_BASE, TASK_STACK_BASE + 0xff8, PAGER_TID,
+							tid),
+				  0);
 			ASSERT_EQ(q7_thread_control(THREAD_RUN, &ids), 0);
 		}
 	}

@@ -44,7 +44,7 @@ page_area *area_at(u32 phys)
 
 bool mapped(u32 phys)
 {
-	for (auto &c : sim::calls_named("map"))
+	for (auto &c : sim::calls_named(OP_MAP))
 		if (c.args[0] == phys)
 			return true;
 	return false;
@@ -52,7 +52,7 @@ bool mapped(u32 phys)
 
 bool unmapped(u32 phys)
 {
-	for (auto &c : sim::calls_named("unmap"))
+	for (auto &c : sim::calls_named(OP_UNMAP))
 		if (c.args[0] == phys + validate::WINDOW)
 			return true;
 	return false;
@@ -113,7 +113,7 @@ TEST_F(page_test, startup_leaves_one_free_area_and_the_spare_at_the_top)
 	EXPECT_EQ(area_at(end - PAGE)->cache, startup_dcache());
 
 	// One mapping for the start-up caches and the index, then the spare's.
-	auto maps = sim::calls_named("map");
+	auto maps = sim::calls_named(OP_MAP);
 	ASSERT_EQ(maps.size(), 2u);
 	EXPECT_EQ(maps[0].args, (std::vector<u32>{S, S + validate::WINDOW, 3, MAP_USR_RW, 0}));
 	EXPECT_EQ(maps[1].args,
@@ -142,7 +142,7 @@ TEST_F(page_test, the_index_grows_with_the_range_and_is_mapped_as_used)
 		EXPECT_EQ(index_pages, c.index_pages);
 		EXPECT_EQ(page_allocator_own_pages(c.pages), 3 + c.index_pages);
 		u32 mapped = 0; // pages of the index: the first call maps the start-up caches too
-		for (auto &m : sim::calls_named("map"))
+		for (auto &m : sim::calls_named(OP_MAP))
 			if (m.args[0] >= S && m.args[0] < low)
 				mapped += m.args[2] - (m.args[0] == S ? 2 : 0);
 		EXPECT_EQ(mapped, c.mapped);
@@ -304,9 +304,9 @@ TEST_F(page_test, split_with_a_full_data_cache_takes_a_cache_page_below_the_bloc
 	ASSERT_EQ(release(end - 3 * PAGE), 0);
 	EXPECT_EQ(mem_cache_total_empty(startup_dcache()), 1);
 	EXPECT_EQ(first_dcache(), startup_dcache());
-	size_t maps = sim::calls_named("map").size();
+	size_t maps = sim::calls_named(OP_MAP).size();
 	EXPECT_NE(alloc(3), 0u);
-	EXPECT_EQ(sim::calls_named("map").size(), maps);
+	EXPECT_EQ(sim::calls_named(OP_MAP).size(), maps);
 	EXPECT_EQ(mem_cache_total_empty(startup_dcache()), 0);
 	EXPECT_EQ(first_dcache(), rec->cache);
 	expect_sound();
@@ -321,13 +321,13 @@ TEST_F(page_test, a_data_cache_serves_many_splits_and_goes_back_when_emptied)
 	fill_dcache(0);
 	auto before = validate::page_areas();
 	u32 free_before = allocator.free_pages;
-	size_t maps = sim::calls_named("map").size();
+	size_t maps = sim::calls_named(OP_MAP).size();
 
 	std::vector<u32> blocks;
 	for (int i = 0; i < 167; i++)
 		blocks.push_back(alloc(1));
 	mem_cache *first = (mem_cache *)to_virt(blocks[0] - PAGE);
-	EXPECT_EQ(sim::calls_named("map").size(), maps + 1);
+	EXPECT_EQ(sim::calls_named(OP_MAP).size(), maps + 1);
 	EXPECT_EQ(used_slots(first), 167);
 	EXPECT_EQ(allocator.dcache_list.prev, &first->list); // full, at the back
 	expect_sound();
@@ -335,7 +335,7 @@ TEST_F(page_test, a_data_cache_serves_many_splits_and_goes_back_when_emptied)
 	// The next split makes a second cache, just below its block.
 	blocks.push_back(alloc(1));
 	mem_cache *second = (mem_cache *)to_virt(blocks.back() - PAGE);
-	EXPECT_EQ(sim::calls_named("map").size(), maps + 2);
+	EXPECT_EQ(sim::calls_named(OP_MAP).size(), maps + 2);
 	EXPECT_EQ(first_dcache(), second);
 	EXPECT_EQ(area_at(blocks.back())->cache, second);
 	EXPECT_EQ(allocator.free_pages, free_before - 168 - 2);

@@ -82,7 +82,7 @@ TEST_F(heap_test, startup_group_is_one_free_area_of_three_pages)
 	EXPECT_EQ(a->size, 12264u);
 	EXPECT_EQ(a->used, 0);
 	EXPECT_EQ(a->pg_alloc_pages, 3);
-	auto maps = sim::calls_named("map");
+	auto maps = sim::calls_named(OP_MAP);
 	EXPECT_EQ(maps.back().args, (std::vector<u32>{end - 4 * PAGE, group, 3, MAP_USR_RW, 0}));
 	expect_sound();
 }
@@ -189,7 +189,7 @@ TEST_F(heap_test, three_blocks_freed_in_any_order_give_the_group_back)
 			expect_sound();
 		}
 		EXPECT_TRUE(list_empty(&km_area_start));
-		EXPECT_EQ(sim::calls_named("unmap").back().args, (std::vector<u32>{group, 3, 0}));
+		EXPECT_EQ(sim::calls_named(OP_UNMAP).back().args, (std::vector<u32>{group, 3, 0}));
 		// The page allocator is back to its start-up state.
 		auto v = validate::page_areas();
 		ASSERT_EQ(v.size(), 3u);
@@ -268,11 +268,11 @@ TEST_F(heap_test, requests_that_cannot_be_met_return_none_and_change_nothing)
 	EXPECT_EQ(first_area()->size, 12264u);
 
 	// More than the page allocator has left.
-	size_t maps = sim::calls_named("map").size();
+	size_t maps = sim::calls_named(OP_MAP).size();
 	EXPECT_EQ(kmalloc(64 * 4096), nullptr);
 	EXPECT_EQ(kzalloc(64 * 4096), nullptr);
 	EXPECT_EQ(kmalloc(0x7fffffff), nullptr);
-	EXPECT_EQ(sim::calls_named("map").size(), maps);
+	EXPECT_EQ(sim::calls_named(OP_MAP).size(), maps);
 	EXPECT_EQ(area_count(), 1u);
 	EXPECT_EQ(first_area()->size, 12264u);
 	EXPECT_EQ(sim::console(), "");

@@ -1,4 +1,4 @@
-// The models the allocator fuzzers (fuzz/*_fuzz.cc) run their streams
+// The models the allocator fuzzers (*_fuzz.cc) run their streams
 // against: the fill-and-drain rhythm that takes every run to full and back,
 // block patterns, the blocks a run holds, and where first fit must place a
 // request.

@@ -76,14 +76,14 @@ TEST_F(libq7, message_registers_live_in_the_current_utcb)
 TEST_F(libq7, map_helpers_use_the_window_and_the_own_id)
 {
 	sim::calls().clear();
-	EXPECT_EQ(q7_map_helper((void *)0x3000, 2), (void *)0xe0003000u);
-	EXPECT_EQ(q7_unmap_helper((void *)0xe0003000u, 2), (void *)0x3000);
+	EXPECT_EQ(q7_map_helper((void *)0x3000, 2), (void *)(PAGER_WINDOW + 0x3000));
+	EXPECT_EQ(q7_unmap_helper((void *)(PAGER_WINDOW + 0x3000), 2), (void *)0x3000);
 	auto &c = sim::calls();
 	ASSERT_EQ(c.size(), 2u);
-	EXPECT_EQ(c[0].op, "map");
-	EXPECT_EQ(c[0].args, (std::vector<u32>{0x3000, 0xe0003000u, 2, MAP_USR_RW, 0}));
-	EXPECT_EQ(c[1].op, "unmap");
-	EXPECT_EQ(c[1].args, (std::vector<u32>{0xe0003000u, 2, 0}));
+	EXPECT_EQ(c[0].op, OP_MAP);
+	EXPECT_EQ(c[0].args, (std::vector<u32>{0x3000, PAGER_WINDOW + 0x3000, 2, MAP_USR_RW, 0}));
+	EXPECT_EQ(c[1].op, OP_UNMAP);
+	EXPECT_EQ(c[1].args, (std::vector<u32>{PAGER_WINDOW + 0x3000, 2, 0}));
 	EXPECT_EQ(self_tid(), 0);
 	sim::run_as(3);
 	EXPECT_EQ(self_tid(), 3);

@@ -17,10 +17,11 @@ constexpr u32 IMAGE1 = 0x218000;
 
 const u32 PRIVATE = VM_READ | VM_WRITE | VMA_PRIVATE;
 
-// A private region over image 1's 7 pages at virtual pages P to P + 6, in
-// the task's own range between its image at 0x10000000 and its stack below
-// 0x20000000. A private copy goes to the swap page of its virtual page.
-constexpr u32 P = 0x18000;
+// A private region over image 1's 7 pages at virtual pages P to P + 6, where
+// no start-up region lies. A private copy goes to the swap page of its
+// virtual page.
+constexpr u32 P = FREE_ADDRESS >> PAGE_SHIFT;
+static_assert(7 <= FREE_PAGES);
 
 constexpr u32 private_page(u32 i)
 {
@@ -69,9 +70,9 @@ struct fault_test : pager_test {
 		int n = 0;
 		auto &c = sim::calls();
 		for (size_t i = from; i < c.size(); i++) {
-			if (c[i].op == "map" && c[i].args[4] == 0 && c[i].args[1] >= PAGER_WINDOW)
+			if (c[i].op == OP_MAP && c[i].args[4] == 0 && c[i].args[1] >= PAGER_WINDOW)
 				n += c[i].args[2];
-			if (c[i].op == "unmap" && c[i].args[2] == 0 && c[i].args[0] >= PAGER_WINDOW)
+			if (c[i].op == OP_UNMAP && c[i].args[2] == 0 && c[i].args[0] >= PAGER_WINDOW)
 				n -= c[i].args[1];
 		}
 		return n;
@@ -80,8 +81,8 @@ struct fault_test : pager_test {
 	u32 zero_page()
 	{
 		u8 v;
-		EXPECT_TRUE(sim::read(2, 0xfe000000, &v));
-		return frame(sim::pte(2, 0xfe000000));
+		EXPECT_TRUE(sim::read(2, UTCB_ADDRESS, &v));
+		return frame(sim::pte(2, UTCB_ADDRESS));
 	}
 
 	void post_fault(int tid, u32 pc, u32 fsr, u32 far, u32 pte)
@@ -119,12 +120,12 @@ TEST_F(fault_test, first_fetch_reads_the_images_first_page)
 {
 	size_t from = sim::calls().size();
 	u32 word;
-	ASSERT_TRUE(sim::fetch(1, 0x10000000, &word));
+	ASSERT_TRUE(sim::fetch(1, TASK_IMAGE_BASE, &word));
 	EXPECT_EQ(sim::faults_raised(), 1);
 	u8 want[4] = {image_byte(1, 0), image_byte(1, 1), image_byte(1, 2), image_byte(1, 3)};
 	EXPECT_EQ(memcmp(&word, want, 4), 0);
 
-	u32 pte = sim::pte(1, 0x10000000);
+	u32 pte = sim::pte(1, TASK_IMAGE_BASE);
 	EXPECT_EQ(ap(pte), 0xaa0u);
 	u32 f = frame(pte);
 	EXPECT_NE(f, IMAGE1);
@@ -134,7 +135,7 @@ TEST_F(fault_test, first_fetch_reads_the_images_first_page)
 	EXPECT_EQ(p->owner, image_file(1));
 	EXPECT_EQ(p->f_offset, 0u);
 	EXPECT_EQ(p->count, 0);
-	EXPECT_EQ(p->virt, 0x10000000u);
+	EXPECT_EQ(p->virt, TASK_IMAGE_BASE);
 	EXPECT_EQ(image_file(1)->page_cache_list.next, &p->list);
 	EXPECT_EQ(window_pages_left(from), 0);
 	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\nINITTASK: Handling fault from 1.\n"));
@@ -145,23 +146,23 @@ TEST_F(fault_test, last_image_page_reads_zero_past_the_image)
 	ASSERT_EQ(*sim::phys(0x21ee10), AFTER_IMAGE);
 	// A frame fresh from the allocator holds whatever was there before.
 	memset(sim::phys(next_frame()), 0xdd, PAGE);
-	EXPECT_EQ(read_byte(1, 0x10006e0f), image_byte(1, 0x6e0f));
-	for (u32 va : {0x10006e10u, 0x10006fffu})
+	EXPECT_EQ(read_byte(1, TASK_IMAGE_BASE + 0x6e0f), image_byte(1, 0x6e0f));
+	for (u32 va : {TASK_IMAGE_BASE + 0x6e10, TASK_IMAGE_BASE + 0x6fff})
 		EXPECT_EQ(read_byte(1, va), 0) << std::hex << va;
 }
 
 TEST_F(fault_test, first_store_to_the_stack_takes_two_faults)
 {
-	ASSERT_TRUE(sim::write(1, 0x1ffff010, 0x5a));
+	ASSERT_TRUE(sim::write(1, TASK_STACK_BASE + 0x10, 0x5a));
 	EXPECT_EQ(sim::faults_raised(), 2);
 
-	u32 pte = sim::pte(1, 0x1ffff010);
+	u32 pte = sim::pte(1, TASK_STACK_BASE + 0x10);
 	EXPECT_EQ(ap(pte), 0xff0u);
 	u32 f = frame(pte);
 	EXPECT_NE(f, zero_page());
 	for (u32 o = 0; o < PAGE; o++)
 		ASSERT_EQ(*sim::phys(f + o), o == 0x10 ? 0x5a : 0) << o;
-	EXPECT_EQ(read_byte(1, 0x1ffff010), 0x5a);
+	EXPECT_EQ(read_byte(1, TASK_STACK_BASE + 0x10), 0x5a);
 
 	tcb *t = find_task(1);
 	page *p = record_of(f);
@@ -169,23 +170,23 @@ TEST_F(fault_test, first_store_to_the_stack_takes_two_faults)
 	EXPECT_EQ(t->swap_file->page_cache_list.next, &p->list);
 	EXPECT_EQ(p->f_offset, 0u); // the stack's swap page
 	EXPECT_EQ(p->count, 0);
-	EXPECT_EQ(p->virt, 0x1ffff000u);
+	EXPECT_EQ(p->virt, TASK_STACK_BASE);
 }
 
 TEST_F(fault_test, zero_page_counts_the_task_pages_showing_it)
 {
 	// Anonymous pages read in two tasks share one frame of zeros.
 	u32 z = zero_page(); // task 2's utcb page
-	EXPECT_EQ(read_byte(1, 0x1ffff800), 0);
-	EXPECT_EQ(frame(sim::pte(1, 0x1ffff800)), z);
-	EXPECT_EQ(ap(sim::pte(1, 0x1ffff800)), 0xaa0u);
+	EXPECT_EQ(read_byte(1, TASK_STACK_BASE + 0x800), 0);
+	EXPECT_EQ(frame(sim::pte(1, TASK_STACK_BASE + 0x800)), z);
+	EXPECT_EQ(ap(sim::pte(1, TASK_STACK_BASE + 0x800)), 0xaa0u);
 	EXPECT_EQ(record_of(z)->count, 2);
 	EXPECT_TRUE(list_empty(&record_of(z)->list));
 
 	// A write replaces task 1's mapping and gives its reference back.
-	ASSERT_TRUE(sim::write(1, 0x1ffff800, 1));
+	ASSERT_TRUE(sim::write(1, TASK_STACK_BASE + 0x800, 1));
 	EXPECT_EQ(record_of(z)->count, 1);
-	EXPECT_EQ(frame(sim::pte(2, 0xfe000000)), z);
+	EXPECT_EQ(frame(sim::pte(2, UTCB_ADDRESS)), z);
 	for (u32 o = 0; o < PAGE; o++)
 		ASSERT_EQ(*sim::phys(z + o), 0) << o;
 }
@@ -194,22 +195,22 @@ TEST_F(fault_test, fetch_from_anonymous_region_is_served_as_read)
 {
 	u32 z = zero_page();
 	u32 word = 1;
-	ASSERT_TRUE(sim::fetch(1, 0x1ffff000, &word));
+	ASSERT_TRUE(sim::fetch(1, TASK_STACK_BASE, &word));
 	EXPECT_EQ(word, 0u);
-	EXPECT_EQ(sim::pte(1, 0x1ffff000), z | 0xaa2);
+	EXPECT_EQ(sim::pte(1, TASK_STACK_BASE), z | 0xaa2);
 }
 
 TEST_F(fault_test, store_into_image_page_writes_the_shared_frame)
 {
-	EXPECT_EQ(read_byte(1, 0x10001004), image_byte(1, 0x1004));
-	u32 f = frame(sim::pte(1, 0x10001004));
+	EXPECT_EQ(read_byte(1, TASK_IMAGE_BASE + 0x1004), image_byte(1, 0x1004));
+	u32 f = frame(sim::pte(1, TASK_IMAGE_BASE + 0x1004));
 	size_t from = sim::calls().size();
 
-	ASSERT_TRUE(sim::write(1, 0x10001004, 0x99));
+	ASSERT_TRUE(sim::write(1, TASK_IMAGE_BASE + 0x1004, 0x99));
 	EXPECT_EQ(sim::faults_raised(), 2);
-	EXPECT_EQ(sim::pte(1, 0x10001004), f | 0xff2);
-	EXPECT_EQ(read_byte(1, 0x10001004), 0x99);
-	EXPECT_EQ(read_byte(1, 0x10001005), image_byte(1, 0x1005));
+	EXPECT_EQ(sim::pte(1, TASK_IMAGE_BASE + 0x1004), f | 0xff2);
+	EXPECT_EQ(read_byte(1, TASK_IMAGE_BASE + 0x1004), 0x99);
+	EXPECT_EQ(read_byte(1, TASK_IMAGE_BASE + 0x1005), image_byte(1, 0x1005));
 	EXPECT_EQ(*sim::phys(IMAGE1 + 0x1004), image_byte(1, 0x1004)); // boot image untouched
 	EXPECT_EQ(record_of(f)->count, 0);
 	EXPECT_EQ(list_length(&image_file(1)->page_cache_list), 1);
@@ -217,9 +218,9 @@ TEST_F(fault_test, store_into_image_page_writes_the_shared_frame)
 
 	// The same object page read again elsewhere gets a fresh frame: the
 	// page cache is written, never searched.
-	ASSERT_EQ(do_mmap(image_file(1), 1, find_task(2), 0x30000000, 0x0e, 1), 0);
-	EXPECT_EQ(read_byte(2, 0x30000004), image_byte(1, 0x1004));
-	EXPECT_NE(frame(sim::pte(2, 0x30000000)), f);
+	ASSERT_EQ(do_mmap(image_file(1), 1, find_task(2), FREE_ADDRESS, 0x0e, 1), 0);
+	EXPECT_EQ(read_byte(2, FREE_ADDRESS + 0x4), image_byte(1, 0x1004));
+	EXPECT_NE(frame(sim::pte(2, FREE_ADDRESS)), f);
 	EXPECT_EQ(list_length(&image_file(1)->page_cache_list), 2);
 }
 
@@ -278,7 +279,7 @@ TEST_F(fault_test, private_region_copies_on_write)
 	ASSERT_TRUE(sim::write(1, private_page(5), 1));
 	EXPECT_EQ(shadows(), (std::vector<shadow>{{P + 5, P + 6, P + 5}, {P, P + 3, P}}));
 	// Shadows never enter the task's region list.
-	EXPECT_EQ(list_length(&t->vm_area_list), 4);
+	EXPECT_EQ(list_length(&t->vm_area_list), START_REGIONS + 1);
 }
 
 TEST_F(fault_test, private_write_to_a_page_not_mapped_copies_at_once)
@@ -310,26 +311,25 @@ TEST_F(fault_test, private_write_to_a_page_not_mapped_copies_at_once)
 TEST_F(fault_test, fault_outside_every_region_stops_only_that_task)
 {
 	u8 v;
-	EXPECT_FALSE(sim::read(1, 0x30000000, &v));
+	EXPECT_FALSE(sim::read(1, FREE_ADDRESS, &v));
 	EXPECT_EQ(sim::faults_raised(), 1);
 	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
 				     "INITTASK: Handling fault from 1.\n"
-				     "Hmm. No vma for faulty region. Bad things will happen.\n"
-				     "Illegal access, tid: 1, address: 30000000\n" +
-				     stop_line(1, 0)));
-	EXPECT_EQ(sim::pte(1, 0x30000000), 0u);
+				     "Hmm. No vma for faulty region. Bad things will happen.\n" +
+				     refusal_line("Illegal access", 1, FREE_ADDRESS) + stop_line(1, 0)));
+	EXPECT_EQ(sim::pte(1, FREE_ADDRESS), 0u);
 	EXPECT_TRUE(sim::thread(1)->stopped);
 	EXPECT_EQ(find_task(1)->state, TASK_STOPPED);
-	auto stops = sim::calls_named("thread_control");
+	auto stops = sim::calls_named(OP_THREAD_CONTROL);
 	EXPECT_EQ(stops.back().args, (std::vector<u32>{THREAD_STOP, 1, 1}));
 
 	// The other task goes on being served.
-	EXPECT_TRUE(sim::fetch(2, 0x10000000));
+	EXPECT_TRUE(sim::fetch(2, TASK_IMAGE_BASE));
 
 	// A later message from the stopped task is ignored.
 	mark();
 	size_t calls = sim::calls().size();
-	post_fault(1, 0x10000000, 0x100, 0, 0);
+	post_fault(1, TASK_IMAGE_BASE, 0x100, 0, 0);
 	handle_faults();
 	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
 				     "INITTASK: Handling fault from 1.\n"
@@ -394,42 +394,42 @@ TEST_F(fault_test, remembered_lookup_after_a_shadow)
 
 TEST_F(fault_test, write_to_a_region_without_write_is_illegal)
 {
-	ASSERT_EQ(do_mmap(nullptr, 0, find_task(1), 0x40000000, VM_READ | VMA_ANON, 1), 0);
+	ASSERT_EQ(do_mmap(nullptr, 0, find_task(1), FREE_ADDRESS, VM_READ | VMA_ANON, 1), 0);
 	mark();
 	u32 seen = 0;
-	sim::set_stop_hook([&](int) { seen = sim::pte(1, 0x40000000); });
-	EXPECT_FALSE(sim::write(1, 0x40000010, 1));
+	sim::set_stop_hook([&](int) { seen = sim::pte(1, FREE_ADDRESS); });
+	EXPECT_FALSE(sim::write(1, FREE_ADDRESS + 0x10, 1));
 	EXPECT_EQ(sim::faults_raised(), 2); // served as a read, then refused
-	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
-				     "INITTASK: Handling fault from 1.\n"
-				     "INITTASK: Initiating ipc.\n"
-				     "INITTASK: Handling fault from 1.\n"
-				     "Illegal access, tid: 1, address: 40000010\n" +
-				     stop_line(1, 0)));
+	EXPECT_EQ(since_boot(),
+		  wire("INITTASK: Initiating ipc.\n"
+		       "INITTASK: Handling fault from 1.\n"
+		       "INITTASK: Initiating ipc.\n"
+		       "INITTASK: Handling fault from 1.\n" +
+		       refusal_line("Illegal access", 1, FREE_ADDRESS + 0x10) + stop_line(1, 0)));
 	EXPECT_EQ(ap(seen), 0xaa0u); // the read's zero page, until the stop
 	EXPECT_TRUE(sim::thread(1)->stopped);
-	EXPECT_EQ(sim::pte(1, 0x40000000), 0u);
+	EXPECT_EQ(sim::pte(1, FREE_ADDRESS), 0u);
 	EXPECT_EQ(record_of(frame(seen))->count, 0);
 }
 
 TEST_F(fault_test, regions_with_no_access_or_exec_reasons_are_refused)
 {
 	tcb *t = find_task(1);
-	ASSERT_EQ(do_mmap(nullptr, 0, t, 0x40000000, VM_NONE | VMA_ANON, 1), 0);
+	ASSERT_EQ(do_mmap(nullptr, 0, t, FREE_ADDRESS, VM_NONE | VMA_ANON, 1), 0);
 	mark();
-	aligned_fault_kdata k = {0, 0x7, 0x40000000, 1, 0};
-	fault_data f = {&k, VM_READ, 0x40000000, find_vma(0x40000000, &t->vm_area_list), t};
+	aligned_fault_kdata k = {0, 0x7, FREE_ADDRESS, 1, 0};
+	fault_data f = {&k, VM_READ, FREE_ADDRESS, find_vma(FREE_ADDRESS, &t->vm_area_list), t};
 	do_page_fault(&f);
-	EXPECT_EQ(since_boot(), wire("Illegal access, tid: 1, address: 40000000\n" + stop_line(1, 0)));
+	EXPECT_EQ(since_boot(), wire(refusal_line("Illegal access", 1, FREE_ADDRESS) + stop_line(1, 0)));
 
 	// No classification reports an execute; were one to come, it is refused.
 	mark();
 	tcb *t2 = find_task(2);
-	fault_data x = {&k, VM_EXEC, 0x10000000, find_vma(0x10000000, &t2->vm_area_list), t2};
+	fault_data x = {&k, VM_EXEC, TASK_IMAGE_BASE, find_vma(TASK_IMAGE_BASE, &t2->vm_area_list), t2};
 	do_page_fault(&x);
 	EXPECT_EQ(since_boot(), wire("Exec faults unsupported yet.\n" + stop_line(2, 0)));
-	EXPECT_EQ(sim::pte(1, 0x40000000), 0u);
-	EXPECT_EQ(sim::pte(2, 0x10000000), 0u);
+	EXPECT_EQ(sim::pte(1, FREE_ADDRESS), 0u);
+	EXPECT_EQ(sim::pte(2, TASK_IMAGE_BASE), 0u);
 	EXPECT_TRUE(sim::thread(1)->stopped);
 	EXPECT_TRUE(sim::thread(2)->stopped);
 }
@@ -445,23 +445,23 @@ TEST_F(fault_test, sync_and_unknown_tags_are_only_reported)
 				     "INITTASK: Initiating ipc.\n"
 				     "INITTASK: Unrecognised ipc tag (2)received. Ignoring.\n"));
 	EXPECT_TRUE(sim::sent().empty());
-	EXPECT_EQ(sim::calls_named("ipc").size(), 2u);
-	for (auto &c : sim::calls_named("ipc"))
+	EXPECT_EQ(sim::calls_named(OP_IPC).size(), 2u);
+	for (auto &c : sim::calls_named(OP_IPC))
 		EXPECT_EQ(c.args, (std::vector<u32>{(u32)TID_NONE, (u32)TID_ANY, 0}));
 }
 
 TEST_F(fault_test, fault_words_are_taken_in_register_order)
 {
 	// A data fault: the address is far, not faulty_pc.
-	post_fault(2, 0x10000000, 0x7, 0x10001234, 0);
+	post_fault(2, TASK_IMAGE_BASE, 0x7, TASK_IMAGE_BASE + 0x1234, 0);
 	handle_faults();
-	EXPECT_EQ(sim::pte(2, 0x10000000), 0u);
-	EXPECT_EQ(ap(sim::pte(2, 0x10001000)), 0xaa0u);
+	EXPECT_EQ(sim::pte(2, TASK_IMAGE_BASE), 0u);
+	EXPECT_EQ(ap(sim::pte(2, TASK_IMAGE_BASE + 0x1000)), 0xaa0u);
 	// A fetch: the address is faulty_pc.
-	post_fault(2, 0x10002008, 0x100, 0x10000000, 0);
+	post_fault(2, TASK_IMAGE_BASE + 0x2008, 0x100, TASK_IMAGE_BASE, 0);
 	handle_faults();
-	EXPECT_EQ(sim::pte(2, 0x10000000), 0u);
-	EXPECT_EQ(ap(sim::pte(2, 0x10002000)), 0xaa0u);
+	EXPECT_EQ(sim::pte(2, TASK_IMAGE_BASE), 0u);
+	EXPECT_EQ(ap(sim::pte(2, TASK_IMAGE_BASE + 0x2000)), 0xaa0u);
 	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\nINITTASK: Handling fault from 2.\n"
 				     "INITTASK: Initiating ipc.\nINITTASK: Handling fault from 2.\n"));
 }
@@ -478,25 +478,27 @@ TEST_F(fault_test, faults_no_mapping_can_mend_stop_only_that_task)
 		const char *name;
 		std::function<void()> before;
 		u32 pc, fsr, far, pte;
-		const char *line;
+		const char *line; // the refusal, before its tid and address
 	} cases[] = {
-		{"fetch from a readable image page", [] { sim::fetch(1, 0x10000000); }, 0x10000000, FETCH, 0,
-		 CURRENT, "Read fault on a mapped page, tid: 1, address: 10000000"},
-		{"fetch from a written stack page", [] { sim::write(1, 0x1ffff010, 0x5a); }, 0x1ffff010,
-		 FETCH, 0, CURRENT, "Read fault on a mapped page, tid: 1, address: 1ffff010"},
-		{"data fault on a written stack page", [] { sim::write(1, 0x1ffff010, 0x5a); }, 0x10000040,
-		 ALIGNMENT, 0x1ffff012, CURRENT, "Write fault on a writable page, tid: 1, address: 1ffff012"},
-		{"data fault on a written image page", [] { sim::write(1, 0x10001004, 0x99); }, 0x10000040,
-		 ALIGNMENT, 0x10001006, CURRENT, "Write fault on a writable page, tid: 1, address: 10001006"},
+		{"fetch from a readable image page", [] { sim::fetch(1, TASK_IMAGE_BASE); }, TASK_IMAGE_BASE,
+		 FETCH, 0, CURRENT, "Read fault on a mapped page"},
+		{"fetch from a written stack page", [] { sim::write(1, TASK_STACK_BASE + 0x10, 0x5a); },
+		 TASK_STACK_BASE + 0x10, FETCH, 0, CURRENT, "Read fault on a mapped page"},
+		{"data fault on a written stack page", [] { sim::write(1, TASK_STACK_BASE + 0x10, 0x5a); },
+		 TASK_IMAGE_BASE + 0x40, ALIGNMENT, TASK_STACK_BASE + 0x12, CURRENT,
+		 "Write fault on a writable page"},
+		{"data fault on a written image page", [] { sim::write(1, TASK_IMAGE_BASE + 0x1004, 0x99); },
+		 TASK_IMAGE_BASE + 0x40, ALIGNMENT, TASK_IMAGE_BASE + 0x1006, CURRENT,
+		 "Write fault on a writable page"},
 		{"data fault on a written private copy",
 		 [] {
 			 map_private(find_task(1));
 			 sim::write(1, private_page(1) + 5, 0xab);
 		 },
-		 0x10000040, ALIGNMENT, private_page(1) + 6, CURRENT,
-		 "Write fault on a writable page, tid: 1, address: 18001006"},
-		{"anonymous write over a frame not the zero page", [] {}, 0x10000040, 0xf, 0x1ffff000,
-		 0x00300aa2, "Write fault not over the zero page, tid: 1, address: 1ffff000"},
+		 TASK_IMAGE_BASE + 0x40, ALIGNMENT, private_page(1) + 6, CURRENT,
+		 "Write fault on a writable page"},
+		{"anonymous write over a frame not the zero page", [] {}, TASK_IMAGE_BASE + 0x40, 0xf,
+		 TASK_STACK_BASE, 0x00300aa2, "Write fault not over the zero page"},
 	};
 	for (auto &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -518,13 +520,13 @@ TEST_F(fault_test, faults_no_mapping_can_mend_stop_only_that_task)
 
 		post_fault(1, c.pc, c.fsr, c.far, pte);
 		handle_faults();
-		EXPECT_EQ(since_boot(), served(1) + wire(std::string(c.line) + "\n" + stop.line()));
+		EXPECT_EQ(since_boot(), served(1) + wire(refusal_line(c.line, 1, address) + stop.line()));
 		EXPECT_TRUE(at_stop == was);
 		EXPECT_TRUE(sim::thread(1)->stopped);
 		EXPECT_EQ(find_task(1)->state, TASK_STOPPED);
 
 		mark();
-		EXPECT_TRUE(sim::fetch(2, 0x10000000));
+		EXPECT_TRUE(sim::fetch(2, TASK_IMAGE_BASE));
 		EXPECT_EQ(since_boot(), served(2));
 	}
 }
@@ -539,9 +541,9 @@ TEST_F(fault_test, entry_granting_no_access_is_served_as_a_first_read)
 		u32 address, pte;
 		bool image;
 	} cases[] = {
-		{"mixed fields on the stack", 0x1ffff020, 0x00300fa2, false},
-		{"mixed fields on an image page", 0x10001008, 0x00300fa2, true},
-		{"user no-access on an image page", 0x10002010, 0x00300552, true},
+		{"mixed fields on the stack", TASK_STACK_BASE + 0x20, 0x00300fa2, false},
+		{"mixed fields on an image page", TASK_IMAGE_BASE + 0x1008, 0x00300fa2, true},
+		{"user no-access on an image page", TASK_IMAGE_BASE + 0x2010, 0x00300552, true},
 	};
 	for (auto &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -552,7 +554,7 @@ TEST_F(fault_test, entry_granting_no_access_is_served_as_a_first_read)
 		const int zero_count = record_of(zero)->count;
 		mark();
 
-		post_fault(1, 0x10000040, 0xf, c.address, c.pte);
+		post_fault(1, TASK_IMAGE_BASE + 0x40, 0xf, c.address, c.pte);
 		handle_faults();
 		EXPECT_EQ(since_boot(), served(1));
 		EXPECT_FALSE(sim::thread(1)->stopped);
@@ -561,9 +563,9 @@ TEST_F(fault_test, entry_granting_no_access_is_served_as_a_first_read)
 		const u32 page = c.address & ~PAGE_MASK;
 		if (c.image) {
 			EXPECT_NE(frame(pte), zero);
-			EXPECT_EQ(
-				memcmp(sim::phys(frame(pte)), sim::phys(IMAGE1 + (page - 0x10000000)), PAGE),
-				0);
+			EXPECT_EQ(memcmp(sim::phys(frame(pte)), sim::phys(IMAGE1 + (page - TASK_IMAGE_BASE)),
+					 PAGE),
+				  0);
 			EXPECT_EQ(record_of(frame(pte))->owner, image_file(1));
 		} else {
 			EXPECT_EQ(frame(pte), zero);
@@ -579,15 +581,15 @@ TEST_F(fault_test, fault_naming_no_task_is_dropped)
 	for (int tid : {0, 9, -1}) {
 		mark();
 		size_t calls = sim::calls().size();
-		post_fault(tid, 0x10000000, 0x7, 0x1000, 0);
+		post_fault(tid, TASK_IMAGE_BASE, 0x7, 0x1000, 0);
 		handle_faults();
 		EXPECT_EQ(since_boot(), served(tid) + wire("Fault from unknown task, tid: " +
 							   std::to_string(tid) + ", address: 1000\n"))
 			<< tid;
 		EXPECT_EQ(sim::calls().size(), calls + 1); // the receive alone
 	}
-	EXPECT_TRUE(sim::fetch(1, 0x10000000));
-	EXPECT_TRUE(sim::fetch(2, 0x10000000));
+	EXPECT_TRUE(sim::fetch(1, TASK_IMAGE_BASE));
+	EXPECT_TRUE(sim::fetch(2, TASK_IMAGE_BASE));
 	EXPECT_FALSE(sim::thread(1)->stopped || sim::thread(2)->stopped);
 }
 
@@ -595,23 +597,24 @@ TEST_F(fault_test, fault_naming_no_task_is_dropped)
 // the same page for the same reason each time it retries.
 TEST_F(fault_test, same_fault_served_three_times_in_a_row_stops_the_task)
 {
-	size_t maps = sim::calls_named("map").size();
+	size_t maps = sim::calls_named(OP_MAP).size();
 	stop_seen stop;
 	stop.watch();
-	sim::fail_call("map", 0, -12, 3);
+	sim::fail_call(OP_MAP, 0, -12, 3);
 	u8 v;
-	EXPECT_FALSE(sim::read(1, 0x1ffff010, &v, 2));
+	EXPECT_FALSE(sim::read(1, TASK_STACK_BASE + 0x10, &v, 2));
 	// Elsewhere in the page is the same fault.
-	EXPECT_FALSE(sim::read(1, 0x1ffff7f0, &v, 2));
+	EXPECT_FALSE(sim::read(1, TASK_STACK_BASE + 0x7f0, &v, 2));
 	EXPECT_EQ(sim::faults_raised(), 4);
-	EXPECT_EQ(sim::calls_named("map").size(), maps + 3); // the fourth is not served
-	EXPECT_EQ(since_boot(),
-		  served(1) + served(1) + served(1) + served(1) +
-			  wire("No progress on fault, tid: 1, address: 1ffff7f0\n" + stop.line()));
+	EXPECT_EQ(sim::calls_named(OP_MAP).size(), maps + 3); // the fourth is not served
+	EXPECT_EQ(
+		since_boot(),
+		served(1) + served(1) + served(1) + served(1) +
+			wire(refusal_line("No progress on fault", 1, TASK_STACK_BASE + 0x7f0) + stop.line()));
 	EXPECT_TRUE(sim::thread(1)->stopped);
 
 	mark();
-	EXPECT_TRUE(sim::fetch(2, 0x10000000));
+	EXPECT_TRUE(sim::fetch(2, TASK_IMAGE_BASE));
 	EXPECT_EQ(since_boot(), served(2));
 }
 
@@ -619,16 +622,16 @@ TEST_F(fault_test, repeats_of_another_reason_or_after_another_task_are_served)
 {
 	// Two reads the kernel would not map and the one it did: the store
 	// after them is another fault, not the fourth of the same.
-	sim::fail_call("map", 0, -12, 2);
-	ASSERT_TRUE(sim::write(1, 0x1ffff010, 0x5a));
+	sim::fail_call(OP_MAP, 0, -12, 2);
+	ASSERT_TRUE(sim::write(1, TASK_STACK_BASE + 0x10, 0x5a));
 	EXPECT_EQ(sim::faults_raised(), 4);
 
 	// Three reads not mapped, then task 2 runs: the next read is served.
-	sim::fail_call("map", 0, -12, 3);
+	sim::fail_call(OP_MAP, 0, -12, 3);
 	u8 v;
-	EXPECT_FALSE(sim::read(1, 0xfe000010, &v, 3));
-	EXPECT_TRUE(sim::fetch(2, 0x10000000));
-	EXPECT_TRUE(sim::read(1, 0xfe000010, &v, 1));
+	EXPECT_FALSE(sim::read(1, UTCB_ADDRESS + 0x10, &v, 3));
+	EXPECT_TRUE(sim::fetch(2, TASK_IMAGE_BASE));
+	EXPECT_TRUE(sim::read(1, UTCB_ADDRESS + 0x10, &v, 1));
 	EXPECT_EQ(sim::faults_raised(), 4 + 3 + 1 + 1);
 	EXPECT_EQ(since_boot().find("No progress"), std::string::npos);
 	EXPECT_FALSE(sim::thread(1)->stopped);
@@ -651,15 +654,15 @@ TEST_F(fault_test, broken_invariants_end_in_bug)
 		{"fresh frame already cached, file",
 		 [&] {
 			 poison_next_frame();
-			 sim::fetch(1, 0x10000000);
+			 sim::fetch(1, TASK_IMAGE_BASE);
 		 },
 		 file_page},
 		{"fresh frame already cached, anonymous",
 		 [&] {
 			 u8 v;
-			 sim::read(1, 0x1ffff000, &v);
+			 sim::read(1, TASK_STACK_BASE, &v);
 			 poison_next_frame();
-			 sim::write(1, 0x1ffff000, 1);
+			 sim::write(1, TASK_STACK_BASE, 1);
 		 },
 		 anon_page},
 		{"fresh frame already cached, private copy",
@@ -696,12 +699,12 @@ TEST_F(out_of_memory_test, fault_without_a_frame_stops_only_that_task)
 	ASSERT_EQ(alloc_page(1), nullptr);
 
 	mark();
-	EXPECT_FALSE(sim::fetch(2, 0x10000000));
-	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
-				     "INITTASK: Handling fault from 2.\n"
-				     "No memory to serve fault, tid: 2, address: 10000000\n" +
-				     stop_line(2, 0)));
-	EXPECT_EQ(sim::pte(2, 0x10000000), 0u);
+	EXPECT_FALSE(sim::fetch(2, TASK_IMAGE_BASE));
+	EXPECT_EQ(since_boot(),
+		  wire("INITTASK: Initiating ipc.\n"
+		       "INITTASK: Handling fault from 2.\n" +
+		       refusal_line("No memory to serve fault", 2, TASK_IMAGE_BASE) + stop_line(2, 0)));
+	EXPECT_EQ(sim::pte(2, TASK_IMAGE_BASE), 0u);
 	EXPECT_TRUE(sim::thread(2)->stopped);
 	EXPECT_TRUE(list_empty(&::initdata.memfile[2].page_cache_list));
 
@@ -709,24 +712,24 @@ TEST_F(out_of_memory_test, fault_without_a_frame_stops_only_that_task)
 	// is refused without giving up the zero page it shows, until the stop
 	// gives back that reference.
 	u8 v = 1;
-	ASSERT_TRUE(sim::read(1, 0xfe000010, &v));
+	ASSERT_TRUE(sim::read(1, UTCB_ADDRESS + 0x10, &v));
 	EXPECT_EQ(v, 0);
-	u32 zp = frame(sim::pte(1, 0xfe000010));
+	u32 zp = frame(sim::pte(1, UTCB_ADDRESS + 0x10));
 	EXPECT_EQ(record_of(zp)->count, 1);
 	u32 seen = 0;
 	int count_seen = 0;
 	sim::set_stop_hook([&](int) {
-		seen = frame(sim::pte(1, 0xfe000010));
+		seen = frame(sim::pte(1, UTCB_ADDRESS + 0x10));
 		count_seen = record_of(zp)->count;
 	});
 	mark();
-	EXPECT_FALSE(sim::write(1, 0xfe000010, 1));
+	EXPECT_FALSE(sim::write(1, UTCB_ADDRESS + 0x10, 1));
 	EXPECT_EQ(seen, zp);
 	EXPECT_EQ(count_seen, 1);
-	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
-				     "INITTASK: Handling fault from 1.\n"
-				     "No memory to serve fault, tid: 1, address: fe000010\n" +
-				     stop_line(1, 0)));
+	EXPECT_EQ(since_boot(),
+		  wire("INITTASK: Initiating ipc.\n"
+		       "INITTASK: Handling fault from 1.\n" +
+		       refusal_line("No memory to serve fault", 1, UTCB_ADDRESS + 0x10) + stop_line(1, 0)));
 	EXPECT_TRUE(sim::thread(1)->stopped);
 	EXPECT_EQ(record_of(zp)->count, 0);
 	EXPECT_EQ(free_page_count(), 0);
@@ -757,7 +760,7 @@ TEST_F(out_of_memory_test, copy_without_a_shadow_record_keeps_nothing)
 	});
 	EXPECT_FALSE(sim::write(1, private_page(1), 1));
 	EXPECT_TRUE(stopped);
-	EXPECT_NE(sim::console().find(wire("No memory to serve fault, tid: 1, address: 18001000\n")),
+	EXPECT_NE(sim::console().find(wire(refusal_line("No memory to serve fault", 1, private_page(1)))),
 		  std::string::npos);
 	EXPECT_EQ(record_of(old)->count, -1);
 	EXPECT_TRUE(list_empty(&record_of(old)->list));

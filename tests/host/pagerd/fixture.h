@@ -107,13 +107,14 @@ inline u32 frames_with_range(u32 range)
 }
 
 // A region every task starts with (TASK_REGIONS), as the pager records it
-// for a task whose image spans image_pages: the image is backed by its boot
-// image from object page 0, each anonymous region by the next pages of the
-// task's swap file, from swap page `offset`.
+// for a task whose image spans image_pages: an image-backed one by its boot
+// image from object page 0, each anonymous one by the next pages of the
+// task's swap file, from swap page `offset`; `flags` are its region flags.
 struct task_region {
 	u32 start, pages;
 	bool anon;
 	u32 offset;
+	u32 flags;
 	u32 end() const { return start + pages * PAGE_SIZE; }
 };
 
@@ -122,15 +123,60 @@ inline std::vector<task_region> task_regions(u32 image_pages)
 {
 	std::vector<task_region> out;
 	u32 swap = 0;
-	auto add = [&](bool image, u32 start, u32 pages) {
-		out.push_back({start, image ? image_pages : pages, !image, image ? 0 : swap});
+	auto add = [&](u32 start, u32 pages, u32 access, int backing) {
+		bool image = backing == BACKED_BY_IMAGE;
+		u32 flags = (access & REGION_READ ? VM_READ : 0) | (access & REGION_WRITE ? VM_WRITE : 0) |
+			    (access & REGION_EXEC ? VM_EXEC : 0) | (image ? 0 : VMA_ANON);
+		out.push_back({start, image ? image_pages : pages, !image, image ? 0 : swap, flags});
 		swap += image ? 0 : pages;
 	};
-#define REGION(kind, start, pages) add(std::string(#kind) == "IMAGE", start, pages);
+#define REGION(kind, start, pages, access, backing) add(start, pages, access, backing);
 	TASK_REGIONS(REGION)
 #undef REGION
 	return out;
 }
+
+// How many regions the pager records for every task it starts.
+#define ONE_REGION(...) +1
+constexpr int START_REGIONS = 0 TASK_REGIONS(ONE_REGION);
+#undef ONE_REGION
+
+// Room for the regions a test adds: FREE_PAGES from FREE_ADDRESS, which no
+// start-up region takes for a task whose image spans at most
+// TEST_IMAGE_PAGES (the largest boot image a test loads is 768 pages). It
+// lies half way between the image's base and the next region up, on a
+// megabyte.
+constexpr u32 TEST_IMAGE_PAGES = 4096, FREE_PAGES = 16;
+
+constexpr u32 next_region_above(u32 address)
+{
+	u32 next = 0xffffffff;
+#define ABOVE(kind, start, ...) \
+	if ((start) > address && (start) < next) \
+		next = (start);
+	TASK_REGIONS(ABOVE)
+#undef ABOVE
+	return next;
+}
+
+constexpr u32 FREE_ADDRESS =
+	(TASK_IMAGE_BASE + (next_region_above(TASK_IMAGE_BASE) - TASK_IMAGE_BASE) / 2) & ~0xfffff;
+
+constexpr bool free_of_start_up_regions(u32 address, u32 pages)
+{
+	bool clear = true;
+#define CLEAR(kind, start, pages_, ...) \
+	{ \
+		u32 n = (pages_) ? (pages_) : TEST_IMAGE_PAGES; \
+		clear = clear && \
+			(address + pages * PAGE_SIZE <= (start) || (start) + n * PAGE_SIZE <= address); \
+	}
+	TASK_REGIONS(CLEAR)
+#undef CLEAR
+	return clear;
+}
+static_assert(free_of_start_up_regions(FREE_ADDRESS, FREE_PAGES),
+	      "FREE_ADDRESS lies in a region every task starts with");
 
 // Pages start-up takes from an allocator range of `range` pages: those the
 // allocator keeps for itself (its start-up caches, its index, its spare),
@@ -231,6 +277,15 @@ inline void fill_heap()
 			return;
 		ASSERT_NE(kmalloc((int)largest->size), nullptr);
 	}
+}
+
+// The pager's line for a fault it refuses or cannot serve: `what` (such as
+// "Illegal access"), the task and the address.
+inline std::string refusal_line(const char *what, int tid, u32 address)
+{
+	char b[96];
+	snprintf(b, sizeof b, "%s, tid: %d, address: %x\n", what, tid, address);
+	return b;
 }
 
 // The pager's line for a task it stopped, as it must read now.

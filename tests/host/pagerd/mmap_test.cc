@@ -52,7 +52,7 @@ TEST_F(mmap_test, range_must_lie_inside_the_object)
 		sim::reset();
 		SetUp();
 		file.length = 5000;
-		EXPECT_EQ(do_mmap(&file, c.f_offset, &task, 0x10000000, SHARED, c.pages), c.result)
+		EXPECT_EQ(do_mmap(&file, c.f_offset, &task, TASK_IMAGE_BASE, SHARED, c.pages), c.result)
 			<< c.f_offset << " " << c.pages;
 		if (c.result) {
 			char want[128];
@@ -134,39 +134,44 @@ TEST_F(mmap_test, neighbours_that_would_serve_other_bytes_stay_apart)
 
 TEST_F(mmap_test, anonymous_ranges_take_swap_pages_in_order_and_never_merge)
 {
-	EXPECT_EQ(do_mmap(nullptr, 99, &task, 0x1fffe000, ANON, 1), 0);
-	EXPECT_EQ(do_mmap(nullptr, 0, &task, 0x1ffff000, ANON, 1), 0);
-	EXPECT_EQ(regions(),
-		  (std::vector<region>{{0x1ffff, 0x20000, 1, &swap}, {0x1fffe, 0x1ffff, 0, &swap}}));
+	// The stack's page and the page below it, then two pages from the stack's.
+	const u32 below = TASK_STACK_BASE - PAGE, stack = TASK_STACK_BASE;
+	const u32 s = stack >> PAGE_SHIFT;
+	EXPECT_EQ(do_mmap(nullptr, 99, &task, below, ANON, 1), 0);
+	EXPECT_EQ(do_mmap(nullptr, 0, &task, stack, ANON, 1), 0);
+	EXPECT_EQ(regions(), (std::vector<region>{{s, s + 1, 1, &swap}, {s - 1, s, 0, &swap}}));
 	EXPECT_EQ(swap.length, 2 * PAGE);
 
 	// Refused for overlap: its swap page stays reserved.
-	EXPECT_EQ(do_mmap(nullptr, 0, &task, 0x1ffff000, ANON, 2), -22);
+	EXPECT_EQ(do_mmap(nullptr, 0, &task, stack, ANON, 2), -22);
 	EXPECT_EQ(swap.length, 4 * PAGE);
-	EXPECT_EQ(sim::console(),
-		  wire("Set up swapfile for anon vma @ pfn offset 0. Swap file size: 4096 bytes.\n"
-		       "do_mmap: Mapping 0x1fffe000 - 0x1ffff000\n"
-		       "Set up swapfile for anon vma @ pfn offset 1. Swap file size: 8192 bytes.\n"
-		       "do_mmap: Mapping 0x1ffff000 - 0x20000000\n"
-		       "Set up swapfile for anon vma @ pfn offset 2. Swap file size: 16384 bytes.\n"
-		       "do_mmap: Mapping 0x1ffff000 - 0x20001000\n"
-		       "find_unmapped_area: VMAs overlap.\n"));
+	char want[512];
+	snprintf(want, sizeof want,
+		 "Set up swapfile for anon vma @ pfn offset 0. Swap file size: 4096 bytes.\n"
+		 "do_mmap: Mapping 0x%x - 0x%x\n"
+		 "Set up swapfile for anon vma @ pfn offset 1. Swap file size: 8192 bytes.\n"
+		 "do_mmap: Mapping 0x%x - 0x%x\n"
+		 "Set up swapfile for anon vma @ pfn offset 2. Swap file size: 16384 bytes.\n"
+		 "do_mmap: Mapping 0x%x - 0x%x\n"
+		 "find_unmapped_area: VMAs overlap.\n",
+		 below, stack, stack, stack + PAGE, stack, stack + 2 * PAGE);
+	EXPECT_EQ(sim::console(), wire(want));
 }
 
 TEST_F(mmap_test, no_region_record_is_out_of_memory)
 {
 	fill_heap();
 	exhaust_pages();
-	EXPECT_EQ(do_mmap(&file, 0, &task, 0x10000000, SHARED, 1), -12);
+	EXPECT_EQ(do_mmap(&file, 0, &task, TASK_IMAGE_BASE, SHARED, 1), -12);
 	EXPECT_TRUE(list_empty(&task.vm_area_list));
 }
 
 TEST_F(mmap_test, broken_swap_requests_end_in_bug)
 {
 	const std::string bug = bug_in("src/mmap.cc", "setup_vma_swap_file");
-	EXPECT_DEATH(do_mmap(nullptr, 0, &task, 0x1ffff000, SHARED, 1), bug);
+	EXPECT_DEATH(do_mmap(nullptr, 0, &task, TASK_STACK_BASE, SHARED, 1), bug);
 	swap.length = 100;
-	EXPECT_DEATH(do_mmap(nullptr, 0, &task, 0x1ffff000, ANON, 1), bug);
+	EXPECT_DEATH(do_mmap(nullptr, 0, &task, TASK_STACK_BASE, ANON, 1), bug);
 }
 
 } // namespace

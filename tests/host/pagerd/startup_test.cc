@@ -58,13 +58,13 @@ bool in_window(u32 va)
 }
 
 // The calls that are not the pager's own window mappings.
-std::vector<std::pair<std::string, std::vector<u32>>> kernel_calls()
+std::vector<std::pair<q7_op, std::vector<u32>>> kernel_calls()
 {
-	std::vector<std::pair<std::string, std::vector<u32>>> out;
+	std::vector<std::pair<q7_op, std::vector<u32>>> out;
 	for (auto &c : sim::calls()) {
-		if (c.op == "map" && in_window(c.args[1]))
+		if (c.op == OP_MAP && in_window(c.args[1]))
 			continue;
-		if (c.op == "unmap" && in_window(c.args[0]))
+		if (c.op == OP_UNMAP && in_window(c.args[0]))
 			continue;
 		out.push_back({c.op, c.args});
 	}
@@ -104,29 +104,29 @@ TEST_F(pager_test, kernel_calls_in_order)
 	// utcb page, the heap's 3 pages, then the kernel's 256.
 	const u32 top = 0x8000000, utcb_page = top - 3 * PAGE, heap = top - 6 * PAGE;
 	const u32 grant_pfn = (heap - 256 * PAGE) >> 12;
-	std::vector<std::pair<std::string, std::vector<u32>>> want = {
-		{"kread", {KDATA_PAGE_MAP}},	  {"kread", {KDATA_BOOTDESC_SIZE}},
-		{"kread", {KDATA_BOOTDESC}},	  {"map", {utcb_page, UTCB_ADDRESS, 1, MAP_USR_RW, 0}},
-		{"kmem_grant", {grant_pfn, 256}},
+	std::vector<std::pair<q7_op, std::vector<u32>>> want = {
+		{OP_KREAD, {KDATA_PAGE_MAP}},	   {OP_KREAD, {KDATA_BOOTDESC_SIZE}},
+		{OP_KREAD, {KDATA_BOOTDESC}},	   {OP_MAP, {utcb_page, UTCB_ADDRESS, 1, MAP_USR_RW, 0}},
+		{OP_KMEM_GRANT, {grant_pfn, 256}},
 	};
 	for (u32 tid = 1; tid <= 2; tid++) {
-		want.push_back({"thread_control", {THREAD_CREATE, tid, tid}});
-		want.push_back({"exchange_registers", {TASK_IMAGE_BASE, TASK_START_SP, 0, tid}});
-		want.push_back({"thread_control", {THREAD_RUN, tid, tid}});
+		want.push_back({OP_THREAD_CONTROL, {THREAD_CREATE, tid, tid}});
+		want.push_back({OP_EXCHANGE_REGISTERS, {TASK_IMAGE_BASE, TASK_START_SP, 0, tid}});
+		want.push_back({OP_THREAD_CONTROL, {THREAD_RUN, tid, tid}});
 	}
 	EXPECT_EQ(kernel_calls(), want);
 
 	// The first mapping of all is the page array; the heap is mapped before
 	// the grant.
-	auto maps = sim::calls_named("map");
+	auto maps = sim::calls_named(OP_MAP);
 	ASSERT_FALSE(maps.empty());
-	EXPECT_EQ(maps[0].args, (std::vector<u32>{0x228000, 0xe0228000, 224, MAP_USR_RW, 0}));
+	EXPECT_EQ(maps[0].args, (std::vector<u32>{0x228000, PAGER_WINDOW + 0x228000, 224, MAP_USR_RW, 0}));
 	size_t heap_map = 0, grant = 0;
 	for (size_t i = 0; i < sim::calls().size(); i++) {
 		auto &c = sim::calls()[i];
-		if (c.op == "map" && c.args[0] == heap && c.args[2] == 3)
+		if (c.op == OP_MAP && c.args[0] == heap && c.args[2] == 3)
 			heap_map = i;
-		if (c.op == "kmem_grant")
+		if (c.op == OP_KMEM_GRANT)
 			grant = i;
 	}
 	EXPECT_NE(heap_map, 0u);
@@ -147,7 +147,7 @@ TEST_F(pager_test, page_array_sits_above_the_used_frames_and_marks_them)
 	board();
 	ASSERT_EQ(initialise(), 0);
 
-	EXPECT_EQ((u32)(uintptr_t)page_array, 0xe0228000u);
+	EXPECT_EQ((u32)(uintptr_t)page_array, PAGER_WINDOW + 0x228000);
 	EXPECT_EQ(membank[0].page_array, page_array);
 	EXPECT_EQ(membank[0].start, 0u);
 	EXPECT_EQ(membank[0].end, 0x8000000u);
@@ -258,7 +258,7 @@ TEST_F(pager_test, tasks_are_recorded_in_image_order)
 			ASSERT_LT(i, want.size());
 			EXPECT_EQ(v.pfn_start, want[i].start >> PAGE_SHIFT) << i;
 			EXPECT_EQ(v.pfn_end, want[i].end() >> PAGE_SHIFT) << i;
-			EXPECT_EQ(v.flags, want[i].anon ? 0x16u : 0x0eu) << i;
+			EXPECT_EQ(v.flags, want[i].flags) << i;
 			EXPECT_EQ(v.f_offset, want[i].offset) << i;
 			EXPECT_EQ(v.owner, want[i].anon ? t->swap_file : f) << i;
 			EXPECT_TRUE(list_empty(&v.shadow_list));
@@ -276,8 +276,8 @@ TEST_F(pager_test, pager_image_alone_starts_no_task_and_still_loops)
 	board({BOARD_IMAGES[0]});
 	ASSERT_EQ(initialise(), 0);
 	EXPECT_EQ(console_lines(), MAP_AND_MEMORY_LINES);
-	EXPECT_TRUE(sim::calls_named("thread_control").empty());
-	EXPECT_EQ(sim::calls_named("kmem_grant").size(), 1u);
+	EXPECT_TRUE(sim::calls_named(OP_THREAD_CONTROL).empty());
+	EXPECT_EQ(sim::calls_named(OP_KMEM_GRANT).size(), 1u);
 
 	sim::post(1, IPC_TAG_SYNC, nullptr);
 	handle_faults();
@@ -377,7 +377,7 @@ TEST_F(pager_test, start_up_refuses_bad_boot_data)
 		ASSERT_GE(con.size(), tail.size()) << c.name;
 		EXPECT_EQ(con.substr(con.size() - tail.size()), tail) << c.name;
 		EXPECT_EQ(con.find("INITTASK"), std::string::npos) << c.name;
-		EXPECT_TRUE(sim::calls_named("map").empty()) << c.name;
+		EXPECT_TRUE(sim::calls_named(OP_MAP).empty()) << c.name;
 	}
 }
 
@@ -399,9 +399,9 @@ TEST_F(pager_test, size_below_the_head_is_refused_before_the_read)
 					" bytes is shorter than its 8-byte head.\n" + FATAL);
 		ASSERT_GE(con.size(), tail.size()) << size;
 		EXPECT_EQ(con.substr(con.size() - tail.size()), tail) << size;
-		for (auto &c : sim::calls_named("kread"))
+		for (auto &c : sim::calls_named(OP_KREAD))
 			EXPECT_NE(c.args[0], (u32)KDATA_BOOTDESC) << size;
-		EXPECT_TRUE(sim::calls_named("map").empty()) << size;
+		EXPECT_TRUE(sim::calls_named(OP_MAP).empty()) << size;
 	}
 }
 
@@ -414,7 +414,7 @@ TEST_F(pager_test, failed_page_map_read_shows_nothing_else)
 		sim::console(),
 		wire(std::string("Q7_kdata_read() call failed. Could not completeKDATA_PAGE_MAP request.\n") +
 		     FATAL));
-	EXPECT_TRUE(sim::calls_named("ipc").empty());
+	EXPECT_TRUE(sim::calls_named(OP_IPC).empty());
 	EXPECT_EQ(sim::calls().size(), 1u);
 }
 
@@ -453,8 +453,8 @@ TEST_F(pager_test, start_up_ends_when_memory_runs_out)
 		std::string con = sim::console();
 		ASSERT_GE(con.size(), tail.size()) << c.name;
 		EXPECT_EQ(con.substr(con.size() - tail.size()), tail) << c.name;
-		EXPECT_TRUE(sim::calls_named("kmem_grant").empty()) << c.name;
-		EXPECT_TRUE(sim::calls_named("thread_control").empty()) << c.name;
+		EXPECT_TRUE(sim::calls_named(OP_KMEM_GRANT).empty()) << c.name;
+		EXPECT_TRUE(sim::calls_named(OP_THREAD_CONTROL).empty()) << c.name;
 	}
 
 	// One page more and start-up completes.
@@ -485,7 +485,7 @@ TEST_F(pager_test, start_up_ends_when_the_heap_runs_out)
 		int r = c.files_first ? init_pm(&::initdata) : init_boot_files(&::initdata);
 		EXPECT_EQ(r, -12);
 		EXPECT_EQ(since_boot(), wire(std::string(c.message) + FATAL));
-		EXPECT_TRUE(sim::calls_named("thread_control").empty());
+		EXPECT_TRUE(sim::calls_named(OP_THREAD_CONTROL).empty());
 	}
 }
 
@@ -515,19 +515,19 @@ TEST_F(pager_test, task_start_failures_end_in_bug)
 {
 	const std::string bug = bug_in("src/task.cc", "start_init_tasks");
 	struct {
-		const char *op;
+		q7_op op;
 		int nth;
 		const char *message;
 	} cases[] = {
-		{"thread_control", 0, "q7_thread_control failed with -3.\n"},
-		{"exchange_registers", 0, "q7_exchange_registers failed with -3.\n"},
-		{"thread_control", 1, "q7_thread_control failed with -3\n"},
+		{OP_THREAD_CONTROL, 0, "q7_thread_control failed with -3.\n"},
+		{OP_EXCHANGE_REGISTERS, 0, "q7_exchange_registers failed with -3.\n"},
+		{OP_THREAD_CONTROL, 1, "q7_thread_control failed with -3\n"},
 	};
 	for (auto &c : cases) {
 		sim::reset();
 		board();
 		sim::fail_call(c.op, c.nth, -3);
-		EXPECT_DEATH(initialise(), re(wire(c.message)) + bug) << c.op << c.nth;
+		EXPECT_DEATH(initialise(), re(wire(c.message)) + bug) << sim::op_name(c.op) << c.nth;
 	}
 }
 
@@ -535,7 +535,7 @@ TEST_F(pager_test, region_refused_at_start_ends_in_bug)
 {
 	// A utcb on top of the image: the message-page mapping overlaps.
 	board();
-	*(u32 *)(uintptr_t)UTCB_REF_ADDRESS = 0x10000000;
+	*(u32 *)(uintptr_t)UTCB_REF_ADDRESS = TASK_IMAGE_BASE;
 	EXPECT_DEATH(initialise(), re(wire("find_unmapped_area: VMAs overlap.\n"
 					   "do_mmap: Mapping stack failed with -22.\n")) +
 					   bug_in("src/task.cc", "start_init_tasks"));

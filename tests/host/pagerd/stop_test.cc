@@ -31,7 +31,7 @@ struct stop_test : pager_test {
 	u32 store_until_refused(int tid)
 	{
 		u32 n = 0;
-		while (n < BIG && sim::write(tid, 0x10000000 + n * PAGE, (u8)n))
+		while (n < BIG && sim::write(tid, TASK_IMAGE_BASE + n * PAGE, (u8)n))
 			n++;
 		return n;
 	}
@@ -58,7 +58,7 @@ TEST_F(stop_test, a_hogs_frames_serve_the_next_task)
 
 	u32 got = 0;
 	for (; got < taken; got++)
-		ASSERT_TRUE(sim::write(2, 0x10000000 + got * PAGE, 1)) << got;
+		ASSERT_TRUE(sim::write(2, TASK_IMAGE_BASE + got * PAGE, 1)) << got;
 	EXPECT_FALSE(sim::thread(2)->stopped);
 }
 
@@ -69,15 +69,15 @@ TEST_F(stop_test, another_tasks_frames_of_the_same_image_stay)
 {
 	boot_big(600);
 	tcb *t2 = find_task(2);
-	ASSERT_EQ(do_mmap(&::initdata.memfile[1], 0, t2, 0x30000000, VM_READ | VM_WRITE, 4), 0);
+	ASSERT_EQ(do_mmap(&::initdata.memfile[1], 0, t2, FREE_ADDRESS, VM_READ | VM_WRITE, 4), 0);
 	u8 v;
 	for (u32 i = 0; i < 4; i++) {
-		ASSERT_TRUE(sim::write(1, 0x10000000 + i * PAGE, 0x11));
-		ASSERT_TRUE(sim::write(2, 0x30000000 + i * PAGE, 0x22));
+		ASSERT_TRUE(sim::write(1, TASK_IMAGE_BASE + i * PAGE, 0x11));
+		ASSERT_TRUE(sim::write(2, FREE_ADDRESS + i * PAGE, 0x22));
 	}
-	ASSERT_TRUE(sim::read(1, 0x1ffff000, &v));
-	ASSERT_TRUE(sim::read(1, 0xfe000000, &v));
-	ASSERT_TRUE(sim::read(2, 0x1ffff000, &v));
+	ASSERT_TRUE(sim::read(1, TASK_STACK_BASE, &v));
+	ASSERT_TRUE(sim::read(1, UTCB_ADDRESS, &v));
+	ASSERT_TRUE(sim::read(2, TASK_STACK_BASE, &v));
 	u32 zp = zero_page_address();
 	ASSERT_EQ(record_of(zp)->count, 3);
 	auto theirs = sim::ptes(2);
@@ -93,23 +93,24 @@ TEST_F(stop_test, another_tasks_frames_of_the_same_image_stay)
 	EXPECT_EQ(sim::ptes(2), theirs);
 	EXPECT_EQ(list_length(&::initdata.memfile[1].page_cache_list), 4);
 	for (u32 i = 0; i < 4; i++) {
-		u32 f = frame(theirs[0x30000 + i]);
+		u32 f = frame(theirs[(FREE_ADDRESS >> PAGE_SHIFT) + i]);
 		EXPECT_EQ(record_of(f)->holder, 2);
 		EXPECT_EQ(record_of(f)->count, 0);
 		EXPECT_EQ(*sim::phys(f), 0x22);
 		EXPECT_EQ(*sim::phys(f + 1), image_byte(1, i * PAGE + 1));
 	}
-	// Task 1's three region records and its swap file went back; its tcb
+	// Task 1's region records and its swap file went back; its tcb
 	// stays for the messages still to come.
 	int heap_after = 0;
 	for (km_area &a : list_entries(&km_area_start, &km_area::list))
 		heap_after += a.used;
-	EXPECT_EQ(heap_after, heap_before - 4);
+	EXPECT_EQ(heap_after, heap_before - (START_REGIONS + 1));
 	EXPECT_TRUE(list_empty(&find_task(1)->vm_area_list));
 	EXPECT_EQ(find_task(1)->swap_file, nullptr);
 
 	// The kernel takes nothing more into the stopped task's space.
-	EXPECT_EQ(q7_map((void *)(uintptr_t)frame(theirs[0x30000]), (void *)0x10000000, 1, MAP_USR_RO, 1),
+	EXPECT_EQ(q7_map((void *)(uintptr_t)frame(theirs[FREE_ADDRESS >> PAGE_SHIFT]),
+			 (void *)TASK_IMAGE_BASE, 1, MAP_USR_RO, 1),
 		  -22);
 	EXPECT_TRUE(sim::ptes(1).empty());
 }
@@ -119,12 +120,12 @@ TEST_F(stop_test, another_tasks_frames_of_the_same_image_stay)
 TEST_F(stop_test, a_stop_the_kernel_refuses_keeps_everything)
 {
 	boot_big(600);
-	ASSERT_TRUE(sim::write(1, 0x10000000, 1));
-	ASSERT_TRUE(sim::write(1, 0x1ffff000, 1));
+	ASSERT_TRUE(sim::write(1, TASK_IMAGE_BASE, 1));
+	ASSERT_TRUE(sim::write(1, TASK_STACK_BASE, 1));
 	int free_before = free_page_count();
 	auto mine = sim::ptes(1);
 	mark();
-	sim::fail_call("thread_control", 0, -22);
+	sim::fail_call(OP_THREAD_CONTROL, 0, -22);
 	stop_task(find_task(1));
 	EXPECT_EQ(since_boot(), wire("INITTASK: Task 1 not stopped (-22), its pages kept.\n"));
 	EXPECT_EQ(find_task(1)->state, TASK_STOPPED);
@@ -167,15 +168,15 @@ TEST_F(stop_test, at_exhaustion_only_a_hog_over_its_share_is_stopped_for_another
 		boot_big(41);
 		ASSERT_EQ(free_page_count(), 41);
 		for (u32 i = 0; i < c.pages1; i++)
-			ASSERT_TRUE(sim::write(1, 0x10000000 + i * PAGE, 1));
+			ASSERT_TRUE(sim::write(1, TASK_IMAGE_BASE + i * PAGE, 1));
 		for (u32 i = 0; i < c.pages2; i++)
-			ASSERT_TRUE(sim::write(2, 0x10000000 + i * PAGE, 2));
+			ASSERT_TRUE(sim::write(2, TASK_IMAGE_BASE + i * PAGE, 2));
 		ASSERT_EQ(find_task(1)->frames, c.pages1);
 		ASSERT_EQ(find_task(2)->frames, c.pages2);
 		exhaust_pages();
 
 		mark();
-		u32 a = 0x10000000 + c.pages2 * PAGE;
+		u32 a = TASK_IMAGE_BASE + c.pages2 * PAGE;
 		bool served = sim::write(2, a, 2);
 		std::string turn = "INITTASK: Initiating ipc.\nINITTASK: Handling fault from 2.\n";
 		if (c.hog_stopped) {
@@ -191,10 +192,8 @@ TEST_F(stop_test, at_exhaustion_only_a_hog_over_its_share_is_stopped_for_another
 			EXPECT_EQ(find_task(2)->frames, c.pages2 + 1);
 		} else {
 			EXPECT_FALSE(served);
-			char refused[80];
-			snprintf(refused, sizeof refused, "No memory to serve fault, tid: 2, address: %x\n",
-				 a);
-			EXPECT_EQ(since_boot(), wire(turn + refused + stop_line(2, (int)c.pages2)));
+			EXPECT_EQ(since_boot(), wire(turn + refusal_line("No memory to serve fault", 2, a) +
+						     stop_line(2, (int)c.pages2)));
 			EXPECT_FALSE(sim::thread(1)->stopped);
 			EXPECT_EQ(find_task(1)->frames, c.pages1);
 		}

@@ -9,6 +9,7 @@
 #include <q7/abi/calls.h>
 #include <q7/abi/errno.h>
 #include <q7/abi/layout.h>
+#include <q7/abi/ops.h>
 #include <q7lib/arch/syscalls.h>
 
 namespace bad_calls {
@@ -19,7 +20,14 @@ constexpr u32 FREE_FRAME = 0x01800000;
 constexpr u32 TASK_BASE = TASK_IMAGE_BASE; // where the tasks are linked and start
 constexpr u32 TASK_SP = TASK_START_SP;
 
-enum operation : u8 { MAP, UNMAP, KREAD, GRANT, THREAD_CONTROL, EXCHANGE_REGISTERS, IPC, UNBOUND };
+// The operation a case calls, a row of the operation table (q7/abi/ops.h),
+// by a short name; UNBOUND: a kip slot no operation is behind. make() below
+// switches over every row, so that an operation added to the table fails
+// the build here until it has its bad calls or is listed as having none.
+using operation = q7_op;
+constexpr operation MAP = OP_MAP, UNMAP = OP_UNMAP, KREAD = OP_KREAD, GRANT = OP_KMEM_GRANT,
+		    THREAD_CONTROL = OP_THREAD_CONTROL, EXCHANGE_REGISTERS = OP_EXCHANGE_REGISTERS,
+		    IPC = OP_IPC, UNBOUND = OP_COUNT;
 
 // A buffer argument of 0 is one of the caller's own.
 struct call {
@@ -116,6 +124,10 @@ inline int make(const call &c, void *buffer)
 		u32 entry = *(const u32 *)((const char *)kip + a[0]);
 		return ((int (*)(void))(unsigned long)entry)();
 	}
+	// Operations this table has no bad calls for.
+	case OP_GETID:
+	case OP_THREAD_SWITCH:
+	case OP_KMEM_RECLAIM: break;
 	}
 	return E_NOSYS;
 }

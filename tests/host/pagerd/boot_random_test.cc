@@ -173,7 +173,7 @@ std::string check_clean(const boot_case &c)
 	}
 	if (membank[0].end != c.map.pfn_end * PAGE)
 		return "the bank does not end where the page map does";
-	auto grants = sim::calls_named("kmem_grant");
+	auto grants = sim::calls_named(OP_KMEM_GRANT);
 	if (grants.size() != 1 || grants[0].args[1] != 256)
 		return "the kernel was not granted its 256 pages once";
 	std::string err = validate::page_allocator(membank[0].free, membank[0].end);
@@ -182,7 +182,7 @@ std::string check_clean(const boot_case &c)
 
 std::string check_fatal()
 {
-	if (sim::thread_count() != 0 || !sim::calls_named("kmem_grant").empty())
+	if (sim::thread_count() != 0 || !sim::calls_named(OP_KMEM_GRANT).empty())
 		return "start-up failed after it had granted memory or made threads";
 	std::string c = sim::console(), tail = wire(FATAL_LINE);
 	if (c.size() < tail.size() || c.compare(c.size() - tail.size(), tail.size(), tail))

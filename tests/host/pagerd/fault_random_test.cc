@@ -236,10 +236,10 @@ struct world {
 			return "start-up failed with " + std::to_string(r) + ":\n" + sim::console();
 
 		startup_blocks = {{zero_page_address(), 1}};
-		for (auto &c : sim::calls_named("map"))
+		for (auto &c : sim::calls_named(OP_MAP))
 			if (c.args[1] == UTCB_ADDRESS && c.args[4] == 0)
 				startup_blocks[c.args[0]] = 1;
-		for (auto &c : sim::calls_named("kmem_grant"))
+		for (auto &c : sim::calls_named(OP_KMEM_GRANT))
 			startup_blocks[c.args[0] << PAGE_SHIFT] = c.args[1];
 		if (startup_blocks.size() != 3)
 			return "start-up did not take one zero page, one utcb page and one grant";
@@ -258,8 +258,7 @@ struct world {
 				return "no record for task " + std::to_string(k);
 			u32 image_pages = pages_of(layout[k].end - layout[k].start);
 			for (const task_region &r : task_regions(image_pages)) {
-				t.regions.push_back({r.start >> PAGE_SHIFT, r.end() >> PAGE_SHIFT,
-						     r.anon ? ANON_RW : VM_READ | VM_WRITE | VM_EXEC,
+				t.regions.push_back({r.start >> PAGE_SHIFT, r.end() >> PAGE_SHIFT, r.flags,
 						     r.anon ? 0 : k, r.offset});
 				t.swap_pages += r.anon ? r.pages : 0;
 			}
@@ -929,13 +928,6 @@ struct world {
 	{
 		return "INITTASK: Initiating ipc.\nINITTASK: Handling fault from " + std::to_string(tid) +
 		       ".\n";
-	}
-
-	std::string refusal_line(const char *what, int tid, u32 a)
-	{
-		char b[96];
-		snprintf(b, sizeof b, "%s, tid: %d, address: %x\n", what, tid, a);
-		return b;
 	}
 
 	// One access, fault by fault: each fault runs the pager's real turn and

@@ -18,8 +18,8 @@
 // Seeds 1 to 24; a step is one operation (Q7_FUZZ_COUNT steps per seed,
 // Q7_FUZZ_SEED one seed alone; see seeded.h). Longer run, and the
 // replay of a seed a failure names:
-//   Q7_FUZZ_COUNT=200000 ./fuzz_alloc_test --gtest_filter='kmalloc*'
-//   Q7_FUZZ_SEED=<seed> ./fuzz_alloc_test --gtest_filter='kmalloc*'
+//   Q7_FUZZ_COUNT=200000 ./libmem_fuzz_test --gtest_filter='kmalloc*'
+//   Q7_FUZZ_SEED=<seed> ./libmem_fuzz_test --gtest_filter='kmalloc*'
 #include "alloc_fuzz.h"
 #include "libmem/validate.h"
 

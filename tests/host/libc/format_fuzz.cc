@@ -10,8 +10,8 @@
 // drawn one after another from its generator (Q7_FUZZ_COUNT steps per seed,
 // Q7_FUZZ_SEED one seed alone; see seeded.h). Longer run, and the replay
 // of a seed a failure names (it stops at the format the failure numbers):
-//   Q7_FUZZ_COUNT=250000 ./fuzz_format_test
-//   Q7_FUZZ_SEED=<seed> Q7_FUZZ_COUNT=<format + 1> ./fuzz_format_test
+//   Q7_FUZZ_COUNT=250000 ./libc_format_fuzz_test
+//   Q7_FUZZ_SEED=<seed> Q7_FUZZ_COUNT=<format + 1> ./libc_format_fuzz_test
 #include "fuzz.h"
 #include "libc/q7c.h"
 #include "seeded.h"
