@@ -342,39 +342,39 @@ TEST_F(fault_test, fault_outside_every_region_stops_only_that_task)
 // as if nothing had been kept.
 TEST_F(fault_test, remembered_lookup_after_a_stop)
 {
-	EXPECT_EQ(read_byte(1, 0x10000004), image_byte(1, 4)); // task 1's image remembered
+	EXPECT_EQ(read_byte(1, TASK_IMAGE_BASE + 4), image_byte(1, 4)); // task 1's image remembered
 	// Another task's fault at the same address is its own.
-	EXPECT_EQ(read_byte(2, 0x10000008), image_byte(2, 8));
-	EXPECT_EQ(read_byte(1, 0x10001004), image_byte(1, 0x1004));
+	EXPECT_EQ(read_byte(2, TASK_IMAGE_BASE + 8), image_byte(2, 8));
+	EXPECT_EQ(read_byte(1, TASK_IMAGE_BASE + 0x1004), image_byte(1, 0x1004));
 	stop_task(find_task(1));
 
 	// The same address in the other task is that task's own image.
-	EXPECT_EQ(read_byte(2, 0x10000004), image_byte(2, 4));
+	EXPECT_EQ(read_byte(2, TASK_IMAGE_BASE + 4), image_byte(2, 4));
 	// The stopped task's next fault finds its record stopped.
 	mark();
-	post_fault(1, 0x10000000, 0x100, 0, 0);
+	post_fault(1, TASK_IMAGE_BASE, 0x100, 0, 0);
 	handle_faults();
 	EXPECT_EQ(since_boot(), wire("INITTASK: Initiating ipc.\n"
 				     "INITTASK: Handling fault from 1.\n"
 				     "INITTASK: Ignoring fault from stopped task 1.\n"));
-	EXPECT_EQ(read_byte(2, 0x10001000), image_byte(2, 0x1000));
+	EXPECT_EQ(read_byte(2, TASK_IMAGE_BASE + 0x1000), image_byte(2, 0x1000));
 }
 
 TEST_F(fault_test, remembered_lookup_after_a_region_change)
 {
 	tcb *t = find_task(1);
-	EXPECT_EQ(read_byte(1, 0x10000004), image_byte(1, 4));
+	EXPECT_EQ(read_byte(1, TASK_IMAGE_BASE + 4), image_byte(1, 4));
 	// A new region, then one that merges into it: each fault in them is
 	// served from their object, and the image stays the image.
-	ASSERT_EQ(do_mmap(image_file(2), 0, t, 0x30000000, VM_READ | VM_WRITE | VM_EXEC, 1), 0);
-	EXPECT_EQ(read_byte(1, 0x30000004), image_byte(2, 4));
-	ASSERT_EQ(do_mmap(image_file(2), 1, t, 0x30001000, VM_READ | VM_WRITE | VM_EXEC, 1), 0);
+	ASSERT_EQ(do_mmap(image_file(2), 0, t, FREE_ADDRESS, VM_READ | VM_WRITE | VM_EXEC, 1), 0);
+	EXPECT_EQ(read_byte(1, FREE_ADDRESS + 4), image_byte(2, 4));
+	ASSERT_EQ(do_mmap(image_file(2), 1, t, FREE_ADDRESS + 0x1000, VM_READ | VM_WRITE | VM_EXEC, 1), 0);
 	EXPECT_EQ(list_length(&t->vm_area_list), 4); // merged: the image, stack, utcb and this one
-	EXPECT_EQ(read_byte(1, 0x30001008), image_byte(2, 0x1008));
-	EXPECT_EQ(read_byte(1, 0x10001004), image_byte(1, 0x1004));
+	EXPECT_EQ(read_byte(1, FREE_ADDRESS + 0x1008), image_byte(2, 0x1008));
+	EXPECT_EQ(read_byte(1, TASK_IMAGE_BASE + 0x1004), image_byte(1, 0x1004));
 	// Past the merged region's end lies no region.
 	u8 v;
-	EXPECT_FALSE(sim::read(1, 0x30002000, &v));
+	EXPECT_FALSE(sim::read(1, FREE_ADDRESS + 0x2000, &v));
 }
 
 TEST_F(fault_test, remembered_lookup_after_a_shadow)
@@ -389,7 +389,7 @@ TEST_F(fault_test, remembered_lookup_after_a_shadow)
 		EXPECT_EQ(read_byte(1, va + 1), image_byte(1, i * PAGE + 4)) << i;
 	}
 	EXPECT_EQ(list_length(&vma->shadow_list), 2);
-	EXPECT_EQ(read_byte(1, 0x10000004), image_byte(1, 4));
+	EXPECT_EQ(read_byte(1, TASK_IMAGE_BASE + 4), image_byte(1, 4));
 }
 
 TEST_F(fault_test, write_to_a_region_without_write_is_illegal)

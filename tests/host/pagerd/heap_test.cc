@@ -141,7 +141,7 @@ TEST_F(heap_test, a_lowered_end_gives_the_pages_back)
 // No request of a stopped or unknown task is served.
 TEST_F(heap_test, requests_of_stopped_and_unknown_tasks_are_ignored)
 {
-	sim::raise_exception(2, EXCEPTION_DEBUG, 0x10000000, 0x10000000, 0);
+	sim::raise_exception(2, EXCEPTION_DEBUG, TASK_IMAGE_BASE, TASK_IMAGE_BASE, 0);
 	ASSERT_EQ(task(2)->state, TASK_STOPPED);
 	EXPECT_EQ(heap_end(2, BASE + PAGE), pager_lines("INITTASK: Heap request from stopped task 2 ignored.\n"));
 	EXPECT_EQ(request(2, IPC_TAG_EXIT, 0), pager_lines("INITTASK: Exit from stopped task 2 ignored.\n"));
