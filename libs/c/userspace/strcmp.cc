@@ -341,19 +341,21 @@ strcmp:
 .Lapart3:
 	byte_pair
 	@ b's aligned word below it, and the budget: the bytes from the next
-	@ loads to the nearer page end, less one (so a page start has a whole
-	@ page). A pair goes while 8 of it are left: a page's last doubleword
-	@ goes by bytes.
+	@ loads to the nearer page end. a's string goes on at least into its
+	@ next byte, so its page counts, less a byte (a whole page would not
+	@ fit); b's may end in the word below, so none when b's next load
+	@ starts a page.
 .Lapart0:
 	and	r7, r1, #3
 	mov	r7, r7, lsl #3
 	rsb	r8, r7, #32
 	bic	r1, r1, #3
 	ldr	r10, [r1], #4
-	mvn	ip, r0, lsl #20
-	mvn	r9, r1, lsl #20
-	cmp	ip, r9
-	movlo	r9, ip
+	mvn	r9, r0, lsl #20
+	mov	lr, r1, lsl #20
+	rsb	lr, lr, #0
+	cmp	r9, lr
+	movhi	r9, lr
 	@ Two pairs a pass, the word below in r10, then in r6: 14 instructions
 	@ per 8 bytes.
 .Lapart_pairs:
