@@ -3,28 +3,40 @@
 #include <string.h>
 
 #ifdef __arm__
-// Strings at the same offset from a doubleword go by pairs of words, where
-// a pair never leaves the page of the string's last byte: from the first
-// doubleword boundary, or from the one below with the bytes before the
-// strings set in both (to 0xff for a pair, 0x01 for a lone first word),
-// which no test takes for a null or a difference. At the same offset from a
-// word but not from a doubleword they go one word at a time, the first
-// word's bytes before the strings forced likewise.
+// One jump on the two strings' offsets from a doubleword (a table of 64)
+// picks the way in; none of them tests an offset again.
 //
-// Strings at different offsets: bytes until a is on a word boundary, then
-// pairs of a's words against words of b put together from two aligned
-// words each (b's bytes from the aligned word below, the rest from the one
-// above). Those loads run ahead of the terminator, so they stay within the
-// pages that a and b are in: a budget of bytes to the nearer page end runs
-// down by 8 a pair, and when it runs out, 4 bytes go one by one into the
-// next page and the pairs start again.
+// Same offset from a doubleword: pairs of words, from the doubleword
+// boundary below the strings. A first pair (or, 4 bytes past the boundary,
+// a first word) has the bytes before the strings set to 0xff in both, which
+// no test takes for a null or a difference.
+//
+// Same offset from a word, another from a doubleword ("staggered"): the
+// string that starts in a doubleword's first word goes by its doublewords;
+// the other's words come from its own aligned doublewords, each pass taking
+// the second word of one and the first of the next, so one word is carried
+// from each load into the next pass. A doubleword of that other string is
+// loaded only once the word before it is found equal and free of nulls:
+// the string then goes on into it.
+//
+// Different offsets: bytes until a is on a word boundary, then pairs of a's
+// words against words of b put together from two aligned words each (b's
+// bytes from the aligned word below, the rest from the one above). Those
+// loads run ahead of the terminator, so they stay within the pages that a
+// and b are in: a budget of bytes to the nearer page end runs down by 8 a
+// pair, and when it runs out, 4 bytes go one by one into the next page and
+// the pairs start again.
+//
+// Every other load is of an aligned doubleword or word that holds a byte of
+// the string not yet known to lie past its terminator, so none leaves the
+// string's pages either.
 //
 // The loops stop at words that differ or may hold a null: a null byte x
 // makes x - 1 set its top bit (so, falsely, does a byte from 0x81 up, or
 // one above a null). The pair loops test the two words' AND, which has a
 // null wherever either has; falsely also where two bytes share no bit.
-// Cost: 8 instructions per 8 bytes for aligned pairs, 15 per 8 for the put
-// together pairs, 6 per 4 for words, 6 a byte; about 20 more to find the
+// Cost: 8 instructions per 8 bytes for aligned and staggered pairs, 14 per
+// 8 for the put together pairs, 5 a byte; about 20 more to find the
 // deciding byte at a stop.
 //
 // At a stop the exact test, (w - 0x01010101) & ~w & 0x80808080, marks the
@@ -32,12 +44,17 @@
 // bit of the two together (little-endian) lies in the byte that decides.
 // None set means a false stop: the loop goes on.
 //
-// Registers: r0 a, r1 b, r2 r3 a's words, r5 r6 b's, r4 0x01010101 (shifted
-// left by 7 it is 0x80808080), ip and lr the tests. Put together pairs: r7
-// the bits of b's aligned word below b, r8 32 less that, r9 the budget (its
-// bytes times 2^20), r10 or r6 the word below, ip lr the words of b put
-// together.
+// Registers: r0 a, r1 b, r4 0x01010101 (shifted left by 7 it is
+// 0x80808080), ip and lr the tests. Aligned pairs: r2 r3 a's words, r5 r6
+// b's. Staggered: r2 r3 the doubleword of the string at a doubleword
+// boundary, whose pointer is the only one kept; r6 r7 and r8 r9 the other
+// string's, reached from that pointer plus the distance between the two
+// (in r1 or r0). Put together pairs: r7 the bits of b's aligned word below
+// b, r8 32 less that, r9 the budget (bytes to the page end times 2^20),
+// r10 or r6 the word below, ip lr the words of b put together.
 asm(R"(
+	.syntax	unified
+
 	@ The result from the deciding words of a (aw) and b (bw): `syn`
 	@ marks their deciding byte, and its lowest set bit, isolated, has
 	@ 24 - 8 * the byte's place as its leading zeros rounded down to a
@@ -66,30 +83,31 @@ asm(R"(
 	orrs	\syn, \syn, \t
 	.endm
 
-	@ Z set when a's word r2 equals b's r5 and holds no null, nor byte from
-	@ 0x81 up. ip is scratch.
-	.macro	word_test
-	sub	ip, r2, r4
-	tst	ip, r4, lsl #7
-	cmpeq	r2, r5
+	@ The first k bytes (1 to 3) of the words x and y, those before the
+	@ strings, set to 0xff.
+	.macro	force k, x, y
+	.if	(\k) == 1
+	orr	\x, \x, #0xff
+	orr	\y, \y, #0xff
+	.else
+	.if	(\k) == 2
+	ldr	ip, .Lshort_ones
+	.else
+	mvn	ip, #0xff000000
+	.endif
+	orr	\x, \x, ip
+	orr	\y, \y, ip
+	.endif
 	.endm
 
-	@ The words at the word boundary below a and b, into r2 and r5, with
-	@ their first n bytes (1 to 3), those before the strings, forced to
-	@ 0x01, which no test takes for a null: 0x7f in each of them from the
-	@ table at 8, or-ed in, then their top 7 bits cleared. `t` is a
-	@ scratch register.
-	.macro	first_words n, t
-	bic	r0, r0, #3
-	bic	r1, r1, #3
-	ldr	r2, [r0], #4
-	ldr	r5, [r1], #4
-	adr	\t, 8f
-	ldr	\t, [\t, \n, lsl #2]
-	orr	r2, r2, \t
-	bic	r2, r2, \t, lsl #1
-	orr	r5, r5, \t
-	bic	r5, r5, \t, lsl #1
+	@ One byte of each: C clear (a's byte is null) or Z clear (the bytes
+	@ differ) ends them.
+	.macro	byte_pair
+	ldrb	r2, [r0], #1
+	ldrb	r5, [r1], #1
+	cmp	r2, #1
+	cmpcs	r2, r5
+	bne	.Lbyte_result
 	.endm
 
 	@ A stop in a put together pair: a's words r2 r3, b's ip lr. Goes to
@@ -110,7 +128,7 @@ asm(R"(
 	@ the word below), the pass ending in `branch` to `to`.
 	.macro	put_together_pair below, above, branch, to
 	subs	r9, r9, #0x00800000
-	bcc	17f
+	bcc	.Lbudget_out
 	ldmia	r0!, {r2, r3}
 	ldmia	r1!, {r5, \above}
 	mov	ip, \below, lsr r7
@@ -125,120 +143,246 @@ asm(R"(
 	\branch	\to
 	.endm
 
+	@ The staggered pairs' stop test or result (`op`: syndrome or decide)
+	@ of a word x of the string at a doubleword boundary against the
+	@ other's word y, a's and b's in the order `swap` says (0: x is a's).
+	.macro	s_op op, swap, x, y
+	.if	\swap
+	\op	\y, \x, ip, lr
+	.else
+	\op	\x, \y, ip, lr
+	.endif
+	.endm
+
+	@ Z set when r2 r3 equal the carried word and the next one (loaded
+	@ into lo, with the word after it into hi, only when the carried one
+	@ is equal and no null was found) and hold no null.
+	.macro	staggered_test ptr, dist, carried, lo, hi
+	and	ip, r2, r3
+	sub	ip, ip, r4
+	tst	ip, r4, lsl #7
+	cmpeq	r2, \carried
+	ldrdeq	\lo, \hi, [\ptr, \dist]
+	cmpeq	r3, \lo
+	.endm
+
+	@ A stop in the staggered pairs: the first word decides unless the
+	@ exact test passes it; only then is the other string's next
+	@ doubleword sure to be its own, and loaded (again) for the second.
+	@ A false stop goes on at `resume`.
+	.macro	staggered_stop swap, ptr, dist, carried, lo, hi, resume
+	s_op	syndrome, \swap, r2, \carried
+	bne	.Lfirst\@
+	ldrd	\lo, \hi, [\ptr, \dist]
+	s_op	syndrome, \swap, r3, \lo
+	beq	\resume
+	s_op	decide, \swap, r3, \lo
+.Lfirst\@:
+	s_op	decide, \swap, r2, \carried
+	.endm
+
+	@ The staggered pairs: `ptr` points at the doubleword in r2 r3, and
+	@ `ptr` + `dist` at the other string's doubleword that holds the word
+	@ after its carried one (r7 in the first half, r9 in the second).
+	@ That doubleword is loaded only when the carried word equals r2 and
+	@ the AND test found no null in r2 r3: the other string then reaches
+	@ it. At a stop it is loaded once the exact test has passed the first
+	@ word. 8 instructions per 8 bytes. Entered at .L<name>_top with `ptr`
+	@ 8 below the first doubleword, or at .L<name>_test with it loaded.
+	.macro	staggered name, ptr, dist, swap
+.L\name\()_top:
+	ldrd	r2, r3, [\ptr, #8]!
+.L\name\()_test:
+	staggered_test \ptr, \dist, r7, r8, r9
+	bne	.L\name\()_stop1
+.L\name\()_second:
+	ldrd	r2, r3, [\ptr, #8]!
+	staggered_test \ptr, \dist, r9, r6, r7
+	beq	.L\name\()_top
+	staggered_stop \swap, \ptr, \dist, r9, r6, r7, .L\name\()_top
+.L\name\()_stop1:
+	staggered_stop \swap, \ptr, \dist, r7, r8, r9, .L\name\()_second
+	.endm
+
+	@ Into the staggered pairs with `ptr` k bytes (1 to 3) past a
+	@ doubleword and `other` k past the word above one: the first
+	@ doubleword and word, the bytes before the strings set to 0xff.
+	.macro	staggered_forced name, k, ptr, other
+	ldr	r7, [\other, #-\k]
+	ldrd	r2, r3, [\ptr, #-\k]!
+	add	\other, \other, #4 - \k
+	sub	\other, \other, \ptr
+	force	\k, r2, r7
+	b	.L\name\()_test
+	.endm
+
+	@ A staggered way in: at .L<name>1 to 3, `ptr` that many bytes past a
+	@ doubleword, at .L<name>0 on one. 0: the other string's first word
+	@ alone, the distance from `ptr` to its next doubleword, then the pairs.
+	.macro	stagger name, ptr, other, swap
+	.irp	k, 1, 2, 3
+.L\name\k:
+	staggered_forced \name, \k, \ptr, \other
+	.endr
+.L\name\()0:
+	ldr	r7, [\other], #4
+	sub	\other, \other, \ptr
+	sub	\ptr, \ptr, #8
+	staggered \name, \ptr, \other, \swap
+	.endm
+
+	@ The table entry for a at `ao` and b at `bo` past a doubleword.
+	.macro	way ao, bo
+	.if	(\ao ^ \bo) & 3
+	.if	(\ao & 3) == 0
+	.word	.Lapart0
+	.elseif	(\ao & 3) == 1
+	.word	.Lapart1
+	.elseif	(\ao & 3) == 2
+	.word	.Lapart2
+	.else
+	.word	.Lapart3
+	.endif
+	.elseif	\ao == \bo
+	.word	.Lsame\ao
+	.elseif	\ao < 4
+	.word	.Lstag_a\ao
+	.else
+	.word	.Lstag_b\bo
+	.endif
+	.endm
+
 	.pushsection .text.strcmp, "ax", %progbits
 	.arm
 	.align	2
 	.global	strcmp
 	.type	strcmp, %function
 strcmp:
-	eor	ip, r0, r1
 	push	{r4-r10, lr}
-	ldr	r4, 9f
-	tst	ip, #3
-	bne	10f
-	tst	ip, #4
-	bne	4f
-	ands	lr, r0, #7
-	bne	20f
-	@ Both on a doubleword: pairs.
-1:	ldmia	r0!, {r2, r3}
-	ldmia	r1!, {r5, r6}
-2:	and	ip, r2, r3
-	sub	ip, ip, r4
-	tst	ip, r4, lsl #7
-	cmpeq	r2, r5
-	cmpeq	r3, r6
-	beq	1b
-	@ A stop in the pair: the first word decides, unless it is equal and
-	@ holds no null.
-	syndrome r2, r5, ip, lr
-	bne	3f
-	syndrome r3, r6, ip, lr
-	beq	1b
-	decide	r3, r6, ip, lr
-3:	decide	r2, r5, ip, lr
-	@ The same offset lr from a doubleword. 4: the word up to the next
-	@ doubleword alone, then pairs.
-20:	cmp	lr, #4
-	bne	23f
-	ldr	r2, [r0], #4
-	ldr	r5, [r1], #4
-22:	word_test
-	beq	1b
-	syndrome r2, r5, ip, lr
-	beq	1b
-	b	3b
-	@ 1 to 3: the first pair, the bytes before the strings set to 0xff
-	@ in both, which the pair loop's tests take for no null.
-23:	bhi	24f
+	ldr	r4, .Lones
+	and	ip, r0, #7
+	and	lr, r1, #7
+	orr	ip, lr, ip, lsl #3
+	ldr	pc, [pc, ip, lsl #2]
+	.word	0
+	.irp	ao, 0, 1, 2, 3, 4, 5, 6, 7
+	.irp	bo, 0, 1, 2, 3, 4, 5, 6, 7
+	way	\ao, \bo
+	.endr
+	.endr
+
+	@ Same offset from a doubleword. 1 to 3: the first pair from the
+	@ boundary below.
+	.irp	k, 1, 2, 3
+.Lsame\k:
 	bic	r0, r0, #7
 	bic	r1, r1, #7
 	ldmia	r0!, {r2, r3}
 	ldmia	r1!, {r5, r6}
-	adr	ip, 7f
-	ldr	ip, [ip, lr, lsl #2]
-	orr	r2, r2, ip
-	orr	r5, r5, ip
-	b	2b
-	@ 5 to 7: the word up to the next doubleword, the bytes before the
-	@ strings forced to 0x01 in both, then pairs.
-24:	sub	lr, lr, #4
-	first_words lr, ip
-	b	22b
-	@ The same offset from a word, another from a doubleword: one word at
-	@ a time, the first from the word boundary below the strings, the
-	@ bytes before them forced to 0x01.
-4:	ands	lr, r0, #3
-	beq	5f
-	first_words lr, ip
-	b	6f
-5:	ldr	r2, [r0], #4
+	force	\k, r2, r5
+	b	.Lpairs_test
+	.endr
+	@ 5 to 7: the first word from the word boundary below, by the exact
+	@ test, then pairs.
+	.irp	k, 5, 6, 7
+.Lsame\k:
+	bic	r0, r0, #3
+	bic	r1, r1, #3
+	ldr	r2, [r0], #4
 	ldr	r5, [r1], #4
-6:	word_test
-	beq	5b
+	force	\k - 4, r2, r5
 	syndrome r2, r5, ip, lr
-	bne	3b
-	b	5b
-	@ Different offsets. Bytes (ip of them) until a is on a word boundary:
-	@ C clear (a's byte is null) or Z clear (the bytes differ) ends them.
-10:	ands	ip, r0, #3
-	beq	12f
-	rsb	ip, ip, #4
-11:	ldrb	r2, [r0], #1
-	ldrb	r5, [r1], #1
-	cmp	r2, #1
-	cmpcs	r2, r5
-	bne	19f
-	subs	ip, ip, #1
-	bne	11b
+	beq	.Lpairs
+	b	.Lfirst
+	.endr
+	@ 4: the word up to the doubleword alone, then pairs.
+.Lsame4:
+	ldr	r2, [r0], #4
+	ldr	r5, [r1], #4
+	sub	ip, r2, r4
+	tst	ip, r4, lsl #7
+	cmpeq	r2, r5
+	beq	.Lsame0
+	syndrome r2, r5, ip, lr
+	bne	.Lfirst
+	@ Both on a doubleword: pairs, 8 instructions per 8 bytes.
+.Lsame0:
+.Lpairs:
+	ldmia	r0!, {r2, r3}
+	ldmia	r1!, {r5, r6}
+.Lpairs_test:
+	and	ip, r2, r3
+	sub	ip, ip, r4
+	tst	ip, r4, lsl #7
+	cmpeq	r2, r5
+	cmpeq	r3, r6
+	beq	.Lpairs
+	@ A stop in the pair: the first word decides, unless it is equal and
+	@ holds no null.
+	syndrome r2, r5, ip, lr
+	bne	.Lfirst
+	syndrome r3, r6, ip, lr
+	beq	.Lpairs
+	decide	r3, r6, ip, lr
+.Lfirst:
+	decide	r2, r5, ip, lr
+
+	@ Staggered, a at the same offset from a doubleword as b from the word
+	@ above one (`ptr` r0, `other` r1), or the other way round.
+	stagger	stag_a, r0, r1, 0
+	stagger	stag_b, r1, r0, 1
+
+	@ Different offsets from a word. Bytes until a is on a word boundary,
+	@ 5 instructions each.
+.Lapart1:
+	byte_pair
+.Lapart2:
+	byte_pair
+.Lapart3:
+	byte_pair
 	@ b's aligned word below it, and the budget: the bytes from the next
-	@ loads to the nearer page end, none when one starts a page.
-12:	and	r7, r1, #3
+	@ loads to the nearer page end. a's string goes on at least into its
+	@ next byte, so its page counts, less a byte (a whole page would not
+	@ fit); b's may end in the word below, so none when b's next load
+	@ starts a page.
+.Lapart0:
+	and	r7, r1, #3
 	mov	r7, r7, lsl #3
 	rsb	r8, r7, #32
 	bic	r1, r1, #3
 	ldr	r10, [r1], #4
-	mov	ip, r0, lsl #20
+	mvn	r9, r0, lsl #20
 	mov	lr, r1, lsl #20
-	cmp	ip, lr
-	movlo	ip, lr
-	rsb	r9, ip, #0
-	@ Two pairs a pass, the word below in r10, then in r6.
-13:	put_together_pair r10, r6, bne, 15f
-14:	put_together_pair r6, r10, beq, 13b
-	stop_put_together r6, 13b
-15:	stop_put_together r10, 14b
+	rsb	lr, lr, #0
+	cmp	r9, lr
+	movhi	r9, lr
+	@ Two pairs a pass, the word below in r10, then in r6: 14 instructions
+	@ per 8 bytes.
+.Lapart_pairs:
+	put_together_pair r10, r6, bne, .Lapart_stop1
+.Lapart_second:
+	put_together_pair r6, r10, beq, .Lapart_pairs
+	stop_put_together r6, .Lapart_pairs
+.Lapart_stop1:
+	stop_put_together r10, .Lapart_second
 	@ The budget ran out: a is at r0, b at the word below plus its
 	@ offset. Four bytes, then the pairs start again.
-17:	add	r1, r1, r7, lsr #3
+.Lbudget_out:
+	add	r1, r1, r7, lsr #3
 	sub	r1, r1, #4
 	mov	ip, #4
-	b	11b
-19:	sub	r0, r2, r5
+.Lbytes:
+	byte_pair
+	subs	ip, ip, #1
+	bne	.Lbytes
+	b	.Lapart0
+.Lbyte_result:
+	sub	r0, r2, r5
 	pop	{r4-r10, pc}
-7:	.word	0, 0xff, 0xffff, 0xffffff
-8:	.word	0, 0x7f, 0x7f7f, 0x7f7f7f
-9:	.word	0x01010101
+.Lshort_ones:
+	.word	0xffff
+.Lones:
+	.word	0x01010101
 	.size	strcmp, . - strcmp
 	.popsection
 )");

@@ -117,6 +117,48 @@ bool page_sweep()
 	return true;
 }
 
+// The image's end: the rest of its last page is the task's and unused, the
+// next page lies in none of the task's regions.
+extern "C" char _end[];
+
+// The sign strcmp must give, byte by byte.
+int byte_compare(const u8 *a, const u8 *b)
+{
+	while (*a && *a == *b)
+		a++, b++;
+	return sign(*a - *b);
+}
+
+// strcmp of a string that ends on the last byte of the image's last page
+// against one in an area, both ways: a load past the terminator into the
+// next page would fault and stop the task, and ./bench would miss the end
+// line. The string at the page end at every length up to 40 (so at every
+// offset from a doubleword) as far as the page's unused rest allows, the
+// other at offsets 0 to 7: equal, one byte longer, or differing in the last
+// byte. Against the byte-by-byte result, since newlib's strcmp is not ours
+// to run at a page end.
+bool image_end_sweep()
+{
+	u8 *const end = (u8 *)_end;
+	u8 *const page_end = (u8 *)(((uintptr_t)end + PAGE - 1) & ~(uintptr_t)(PAGE - 1));
+	for (size_t n = 0; n <= 40 && n < (size_t)(page_end - end); n++)
+		for (size_t off = 0; off < 8; off++)
+			for (int change = 0; change < 3; change++) {
+				u8 *edge = page_end - 1 - n, *other = B.ours + SLACK + off;
+				for (size_t i = 0; i < n; i++)
+					edge[i] = other[i] = (u8)('A' + i);
+				edge[n] = other[n] = other[n + 1] = 0;
+				if (change == 1)
+					other[n] = 'x';
+				else if (change == 2 && n > 0)
+					other[n - 1] ^= 0x80;
+				if (sign(strcmp((char *)edge, (char *)other)) != byte_compare(edge, other) ||
+				    sign(strcmp((char *)other, (char *)edge)) != byte_compare(other, edge))
+					return false;
+			}
+	return true;
+}
+
 bool memmove_ok, compare_ok;
 
 void memmove_row(const char *label, bool forward)
@@ -213,7 +255,7 @@ void strchr_rows()
 void bench::string_rows()
 {
 	memmove_ok = memmove_sweep();
-	compare_ok = compare_sweep() && page_sweep();
+	compare_ok = compare_sweep() && page_sweep() && image_end_sweep();
 
 	memmove_row("memmove 4 KiB forward, overlapping", true);
 	memmove_row("memmove 4 KiB backward, overlapping", false);
