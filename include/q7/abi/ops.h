@@ -23,8 +23,12 @@
 // takes one of the unbound slots below, with its name and ID: move that
 // row up into Q7_OPS and give it its stub form, declaration and arguments.
 // Then write sys_<name> in the kernel and twin_<name> in the twin (and, for
-// arguments both must refuse alike, a check in q7/lib/call_checks.h); the
-// build fails at whichever is missing. Nothing else lists the operations.
+// arguments both must refuse alike, a check in q7/lib/call_checks.h), and
+// give it its case in the two refusal switches: the bad calls of
+// tests/target/bringup/bad_calls.h (or none) and, when only thread 0 may
+// make it, the attempt tests/target/hostile/kept_calls.h makes as another
+// thread. The build fails at whichever is missing. Nothing else lists the
+// operations.
 #pragma once
 
 // One row a line, as the table reads.
