@@ -8,8 +8,8 @@
 // name    q7_<name> is the stub, __q7_<name> its vector slot of type
 //         __q7_<name>_t, bound from the kip field <name>; the kernel runs
 //         it as sys_<name>, the twin as twin_<name>
-// ID      KIP_<ID> is the field's offset (q7/abi/kip.h), SYS_<ID> the
-//         operation's number in the kernel
+// ID      KIP_<ID> is the field's offset (q7/abi/kip.h), OP_<ID> the
+//         operation's number (below), which is also its entry in the kernel
 // stub    how the ARM stub enters the kernel (tasks/libq7/src/arm/syscalls.S):
 //         direct: jumps to the entry, which returns to the caller;
 //         called: calls it with r0-r3 as received;
@@ -69,9 +69,10 @@
 // clang-format on
 
 #ifndef __ASSEMBLER__
-// Each operation by its row, OP_<ID>, in the table's order: how the twin's
-// call log and the refusal tables name an operation, so that a misspelt
-// one fails the build.
+// Each operation by its row, OP_<ID>, in the table's order: the number the
+// kernel gives its entry code and dispatches by, and how the twin's call
+// log and the refusal tables name an operation, so that a misspelt one
+// fails the build.
 enum q7_op : unsigned {
 #define Q7_OP_ENUM(name, ID, ...) OP_##ID,
 	Q7_OPS(Q7_OP_ENUM)
