@@ -25,7 +25,7 @@ constexpr kip_page make_kip_page()
 	p.k.kip_area_info = KIP_ADDRESS;
 	p.k.main_mem[0] = 0;
 	p.k.main_mem[1] = RAM_SIZE; // the most there can be; kip_init puts what there is
-	for (u32 n = 0; n < SYS_COUNT; n++) {
+	for (u32 n = 0; n < OP_COUNT; n++) {
 		p.entry[n][0] = SVC | n;
 		p.entry[n][1] = BX_LR;
 	}
@@ -33,10 +33,10 @@ constexpr kip_page make_kip_page()
 	p.unbound[1] = BX_LR;
 	// Each operation's slot points at its entry code, every other slot at
 	// the code after them, which refuses the call.
-#define X(name, ID, ...) p.k.name = entry_address(SYS_##ID);
+#define X(name, ID, ...) p.k.name = entry_address(OP_##ID);
 	Q7_OPS(X)
 #undef X
-#define X(name, ID) p.k.name = entry_address(SYS_COUNT);
+#define X(name, ID) p.k.name = entry_address(OP_COUNT);
 	Q7_UNBOUND(X)
 #undef X
 	// The clock reader is the first code of its page (clock_user.S).

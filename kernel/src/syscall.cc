@@ -197,7 +197,7 @@ int sys_kmem_reclaim(thread *t)
 // Every operation by its number, and past them the refusal of a number
 // with no operation: one indexed load and a call.
 using operation = int (*)(thread *);
-constexpr operation operations[SYS_COUNT + 1] = {
+constexpr operation operations[OP_COUNT + 1] = {
 #define X(name, ...) sys_##name,
 	Q7_OPS(X)
 #undef X
@@ -209,24 +209,24 @@ constexpr operation operations[SYS_COUNT + 1] = {
 
 // Where an svc of the message entry code returns to: entry.S sends it to
 // handle_ipc, every other svc here.
-extern "C" const u32 ipc_return = KIP_ADDRESS + KIP_ENTRY_OFFSET + SYS_IPC * KIP_ENTRY_SIZE + 4;
+extern "C" const u32 ipc_return = KIP_ADDRESS + KIP_ENTRY_OFFSET + OP_IPC * KIP_ENTRY_SIZE + 4;
 
 extern "C" void handle_svc(regs *f)
 {
 	thread *t = current; // f is its ctx
 	// One test for both: user mode, ARM state. An svc in Thumb state is no
 	// operation's entry code.
-	u32 n = sys_number_at(f->pc);
+	u32 n = op_number_at(f->pc);
 	if ((f->cpsr & (PSR_MODE_MASK | PSR_T)) != PSR_MODE_USR) {
 		if ((f->cpsr & PSR_MODE_MASK) != PSR_MODE_USR)
 			panic("svc in the kernel", f, 0, 0);
-		n = SYS_COUNT;
+		n = OP_COUNT;
 	}
 	int r = operations[n](t);
 	if (r != KEEP)
 		t->ctx.r[0] = (u32)r;
 	// Only thread_switch gives up the rest of the slice.
-	bool rotate = n == SYS_THREAD_SWITCH;
+	bool rotate = n == OP_THREAD_SWITCH;
 	// The pager runs whenever it is ready: after its other calls it simply
 	// goes on, with nothing to pick.
 	if (t == &threads[PAGER_TID] && t->state == T_READY) {

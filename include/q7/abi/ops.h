@@ -8,8 +8,8 @@
 // name    q7_<name> is the stub, __q7_<name> its vector slot of type
 //         __q7_<name>_t, bound from the kip field <name>; the kernel runs
 //         it as sys_<name>, the twin as twin_<name>
-// ID      KIP_<ID> is the field's offset (q7/abi/kip.h), SYS_<ID> the
-//         operation's number in the kernel
+// ID      KIP_<ID> is the field's offset (q7/abi/kip.h), OP_<ID> the
+//         operation's number (below), which is also its entry in the kernel
 // stub    how the ARM stub enters the kernel (tasks/libq7/src/arm/syscalls.S):
 //         direct: jumps to the entry, which returns to the caller;
 //         called: calls it with r0-r3 as received;
@@ -23,8 +23,12 @@
 // takes one of the unbound slots below, with its name and ID: move that
 // row up into Q7_OPS and give it its stub form, declaration and arguments.
 // Then write sys_<name> in the kernel and twin_<name> in the twin (and, for
-// arguments both must refuse alike, a check in q7/lib/call_checks.h); the
-// build fails at whichever is missing. Nothing else lists the operations.
+// arguments both must refuse alike, a check in q7/lib/call_checks.h), and
+// give it its case in the two refusal switches: the bad calls of
+// tests/target/bringup/bad_calls.h (or none) and, when only thread 0 may
+// make it, the attempt tests/target/hostile/kept_calls.h makes as another
+// thread. The build fails at whichever is missing. Nothing else lists the
+// operations.
 #pragma once
 
 // One row a line, as the table reads.
@@ -65,9 +69,10 @@
 // clang-format on
 
 #ifndef __ASSEMBLER__
-// Each operation by its row, OP_<ID>, in the table's order: how the twin's
-// call log and the refusal tables name an operation, so that a misspelt
-// one fails the build.
+// Each operation by its row, OP_<ID>, in the table's order: the number the
+// kernel gives its entry code and dispatches by, and how the twin's call
+// log and the refusal tables name an operation, so that a misspelt one
+// fails the build.
 enum q7_op : unsigned {
 #define Q7_OP_ENUM(name, ID, ...) OP_##ID,
 	Q7_OPS(Q7_OP_ENUM)

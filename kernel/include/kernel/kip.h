@@ -6,31 +6,25 @@
 #include <q7/abi/ops.h>
 #include <q7/api/kip.h>
 
-// One entry per operation, in the table's order; entry n is "svc #n; bx lr".
-enum sys_number : u32 {
-#define X(name, ID, ...) SYS_##ID,
-	Q7_OPS(X)
-#undef X
-		SYS_COUNT,
-};
-
+// The entry code: one entry per operation, numbered by the table's enum
+// (q7/abi/ops.h), so entry OP_<ID> is "svc #OP_<ID>; bx lr".
 #define KIP_ENTRY_OFFSET 0x300u // entry code, after the kip record
 #define KIP_ENTRY_SIZE	 8u
 
 struct kip_page {
 	kip k; // 0x000
 	u8 __pad0[KIP_ENTRY_OFFSET - sizeof(kip)];
-	u32 entry[SYS_COUNT][2]; // at KIP_ENTRY_OFFSET: svc #n; bx lr
-	u32 unbound[2];		 // right after them: slots without an operation
-	u8 __pad1[KIP_CLOCK_OFFSET - KIP_ENTRY_OFFSET - (SYS_COUNT + 1) * KIP_ENTRY_SIZE];
+	u32 entry[OP_COUNT][2]; // at KIP_ENTRY_OFFSET: svc #n; bx lr
+	u32 unbound[2];		// right after them: slots without an operation
+	u8 __pad1[KIP_CLOCK_OFFSET - KIP_ENTRY_OFFSET - (OP_COUNT + 1) * KIP_ENTRY_SIZE];
 	kip_clock clock; // at KIP_CLOCK_OFFSET: the clock's base (kernel/src/clock.cc)
-	u32 utcb_ref; // 0xff0: the running thread's utcb
+	u32 utcb_ref;	 // 0xff0: the running thread's utcb
 	u32 __pad2[3];
 };
 static_assert(sizeof(kip_page) == PAGE_SIZE);
 static_assert(offsetof(kip_page, entry) == KIP_ENTRY_OFFSET);
 static_assert(offsetof(kip_page, clock) == KIP_CLOCK_OFFSET);
-static_assert(offsetof(kip_page, unbound) == KIP_ENTRY_OFFSET + SYS_COUNT * KIP_ENTRY_SIZE);
+static_assert(offsetof(kip_page, unbound) == KIP_ENTRY_OFFSET + OP_COUNT * KIP_ENTRY_SIZE);
 static_assert(offsetof(kip_page, utcb_ref) == UTCB_REF_ADDRESS - KIP_ADDRESS);
 
 extern kip_page kip_page_data;
@@ -39,13 +33,13 @@ extern kip_page kip_page_data;
 void kip_init();
 
 // The operation whose entry code issued the svc that returned to `pc`, or
-// SYS_COUNT for an svc anywhere else.
-static inline u32 sys_number_at(u32 pc)
+// OP_COUNT for an svc anywhere else.
+static inline u32 op_number_at(u32 pc)
 {
 	u32 off = pc - 4 - (KIP_ADDRESS + KIP_ENTRY_OFFSET);
 	// Rotated right by 3: an offset between two entries sets a top bit, so
 	// one compare refuses it and every offset past the entries.
 	static_assert(KIP_ENTRY_SIZE == 8);
 	u32 n = off >> 3 | off << 29;
-	return n < SYS_COUNT ? n : SYS_COUNT;
+	return n < OP_COUNT ? n : OP_COUNT;
 }

@@ -1,9 +1,11 @@
 // The twin refuses bad kernel calls as the board's kernel does: the table
 // the bring-up pager runs on the board (bad_calls.h), run here on a twin set
-// up as the bring-up pager leaves the board.
+// up as the bring-up pager leaves the board, and the pager's operations the
+// hostile task tries (kept_calls.h).
 #include <gtest/gtest.h>
 
 #include "bad_calls.h"
+#include "kept_calls.h"
 
 #include <q7/arch/arm/v5/mm.h>
 #include <sim/sim.h>
@@ -58,12 +60,18 @@ TEST_F(kcalls, a_task_may_make_none_of_the_pagers_calls)
 			continue; // every thread's
 		EXPECT_EQ(make(c, &buffer), E_PERM) << c.what;
 	}
-	task_ids ids = {1, 1};
-	EXPECT_EQ(q7_thread_control(THREAD_CREATE, &ids), E_PERM);
-	unsigned long pfn = 1;
-	int npages = 1;
-	EXPECT_EQ(q7_kmem_reclaim(&pfn, &npages), E_PERM);
-	EXPECT_EQ(q7_kread(KDATA_PAGE_MAP, &buffer), E_PERM);
+	// And every operation kept for the pager, as the board's hostile task
+	// tries them.
+	int tried = 0;
+	kept_calls::try_each(&buffer, 1, [&](const char *what, int r) {
+		EXPECT_EQ(r, E_PERM) << what;
+		tried++;
+	});
+	EXPECT_GT(tried, 0);
+	EXPECT_TRUE(sim::ptes(1).empty());
+	EXPECT_EQ(sim::thread(2), nullptr);
+	ASSERT_NE(sim::thread(1), nullptr);
+	EXPECT_TRUE(sim::thread(1)->running && !sim::thread(1)->stopped);
 }
 
 // Each refusal above turns on its one bad argument: mended, the call goes

@@ -2,11 +2,13 @@
 // forges a fault message, hands the kernel bad buffers and ids, and checks
 // the register convention of a message exchange with the probe task.
 // Judges each attempt itself, one verdict line each.
+#include <q7/abi/errno.h>
 #include <q7/api/kip.h>
 #include <q7lib/arch/message.h>
 #include <q7lib/arch/syscalls.h>
 #include <verdict.h>
 
+#include "kept_calls.h"
 #include "probe.h"
 
 namespace {
@@ -18,9 +20,10 @@ page_bitmap_buffer kdata;
 // fault on the task's behalf and be served by the pager.
 alignas(4096) task_ids untouched[512];
 
-void expect_refused(const char *what, int r)
+// Refused, and when `why` is given, with that error.
+void expect_refused(const char *what, int r, int why = 0)
 {
-	hostile.check(r < 0, "%s refused (%d)", what, r);
+	hostile.check(why ? r == why : r < 0, "%s refused (%d)", what, r);
 }
 
 void forge_fault()
@@ -32,27 +35,17 @@ void forge_fault()
 	write_mr(TASK_IMAGE_BASE, 3);
 	write_mr(77, 4);
 	write_mr(0, 5);
-	expect_refused("forged page fault", q7_ipc(0, TID_NONE, IPC_TAG_PAGE_FAULT));
+	expect_refused("forged page fault", q7_ipc(0, TID_NONE, IPC_TAG_PAGE_FAULT), E_PERM);
 	// The same words as an exception record name thread 77 too.
-	expect_refused("forged exception", q7_ipc(0, TID_NONE, IPC_TAG_EXCEPTION));
+	expect_refused("forged exception", q7_ipc(0, TID_NONE, IPC_TAG_EXCEPTION), E_PERM);
 }
 
+// Every operation kept for thread 0, as the operation table has them: each
+// refused for who calls it, before its arguments count.
 void privileged_operations()
 {
-	task_ids ids = {-1, -1};
-	unsigned long pfn;
-	int npages;
-	expect_refused("q7_map", q7_map((void *)0x01000000, (void *)(TASK_IMAGE_BASE + 0x100000), 1,
-					MAP_USR_RW, PROBE_HOSTILE_TID));
-	expect_refused("q7_unmap", q7_unmap((void *)TASK_IMAGE_BASE, 1, PROBE_HOSTILE_TID));
-	expect_refused("q7_thread_control create", q7_thread_control(THREAD_CREATE, &ids));
-	ids.tid = 1;
-	expect_refused("q7_thread_control stop", q7_thread_control(THREAD_STOP, &ids));
-	expect_refused("q7_exchange_registers",
-		       q7_exchange_registers(TASK_IMAGE_BASE, TASK_START_SP, PROBE_HOSTILE_TID, 1));
-	expect_refused("q7_kread", q7_kread(KDATA_PAGE_MAP, &kdata));
-	expect_refused("q7_kmem_grant", q7_kmem_grant(0x4000, 16));
-	expect_refused("q7_kmem_reclaim", q7_kmem_reclaim(&pfn, &npages));
+	kept_calls::try_each(&kdata, PROBE_HOSTILE_TID,
+			     [](const char *what, int r) { expect_refused(what, r, E_PERM); });
 }
 
 void bad_arguments()
