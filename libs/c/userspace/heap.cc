@@ -8,14 +8,14 @@
 
 namespace {
 
-constexpr u32 C_INUSE = 1u;
-constexpr u32 C_PREV_INUSE = 2u;
-constexpr u32 C_CACHED = 4u; // in use as far as its neighbours know, but in the cache
+constexpr u32 C_INUSE = HEAP_C_INUSE;
+constexpr u32 C_PREV_INUSE = HEAP_C_PREV_INUSE;
+constexpr u32 C_CACHED = HEAP_C_CACHED;
 constexpr u32 C_FLAGS = 7u;
 // A chunk starts 8 bytes before its block; its block reaches 4 bytes into
 // the next chunk.
-constexpr u32 BLOCK_OFFSET = 8;
-constexpr u32 OVERHEAD = 4;
+constexpr u32 BLOCK_OFFSET = HEAP_BLOCK_OFFSET;
+constexpr u32 OVERHEAD = HEAP_OVERHEAD;
 // Larger requests could not be told from a wrapped size.
 constexpr size_t MAX_REQUEST = 0x7fff0000u;
 
@@ -264,20 +264,22 @@ void give_back_tail(q7_heap *h, heap_chunk *c, u32 size)
 
 void flush(q7_heap *h)
 {
-	for (u32 i = 0; h->cached_total && i < HEAP_CACHE_BINS; i++) {
+	if (!h->cache_pushes)
+		return;
+	for (u32 i = 0; i < HEAP_CACHE_BINS; i++) {
 		while (heap_chunk *c = h->cache[i]) {
 			h->cache[i] = c->next;
-			h->cached_total--;
 			c->size &= ~C_CACHED;
 			release(h, c);
 		}
 	}
+	h->cache_pushes = 0;
 }
 
 void *allocate(q7_heap *h, u32 size)
 {
 	heap_chunk *c = take_free(h, size);
-	if (!c && h->cached_total && h->end - h->top < size + BLOCK_OFFSET) {
+	if (!c && h->cache_pushes && h->end - h->top < size + BLOCK_OFFSET) {
 		// Before the heap grows, what the cache holds may serve.
 		flush(h);
 		c = take_free(h, size);
@@ -297,14 +299,19 @@ extern "C" {
 
 void *heap_malloc(q7_heap *h, size_t n)
 {
+	return heap_fast::malloc(h, n);
+}
+
+void *heap_malloc_uncached(q7_heap *h, size_t n)
+{
 	if (n > MAX_REQUEST)
 		return nullptr;
 	const u32 size = request_size(n);
 	if (size <= HEAP_CACHE_MAX) {
+		// Requests of 4 bytes or less, which the fast path leaves.
 		const u32 i = size >> 3;
 		if (heap_chunk *c = h->cache[i]) {
 			h->cache[i] = c->next;
-			h->cached_total--;
 			c->size &= ~C_CACHED;
 			return block_of(c);
 		}
@@ -319,11 +326,21 @@ void heap_flush(q7_heap *h)
 
 void heap_free(q7_heap *h, void *ptr)
 {
+	heap_fast::free(h, ptr);
+}
+
+// What the fast path let through: a null pointer, a bad one, or a good one
+// its single compares could not tell from a bad one.
+void heap_free_slow(q7_heap *h, void *ptr)
+{
 	if (!ptr)
 		return;
-	heap_chunk *c = checked_chunk(h, ptr, "free");
-	if (!c)
-		return;
+	if (heap_chunk *c = checked_chunk(h, ptr, "free"))
+		heap_free_checked(h, c);
+}
+
+void heap_free_checked(q7_heap *h, heap_chunk *c)
+{
 	const u32 size = chunk_size(c);
 	// A chunk right below the top joins it, so that its pages can go; with
 	// a chunk in use below it, that is all there is to do.
@@ -334,12 +351,16 @@ void heap_free(q7_heap *h, void *ptr)
 			trim(h);
 		return;
 	}
-	if (size <= HEAP_CACHE_MAX && h->cached_total < HEAP_CACHE_CHUNKS) {
+	if (size <= HEAP_CACHE_MAX && addr(c) + size != h->top) {
+		// A full cache goes back to the lists first (each cached chunk
+		// released once), so that small blocks keep their fast path.
+		if (h->cache_pushes >= HEAP_CACHE_CHUNKS)
+			flush(h);
 		const u32 i = size >> 3;
 		c->size |= C_CACHED;
 		c->next = h->cache[i];
 		h->cache[i] = c;
-		h->cached_total++;
+		h->cache_pushes++;
 		return;
 	}
 	release(h, c);
