@@ -85,7 +85,7 @@ inline void search_index(u32 size, u32 *fl, u32 *sl)
 	list_index(size, fl, sl);
 }
 
-void unlink_free(q7_heap *h, heap_chunk *c)
+[[gnu::always_inline]] inline void unlink_free(q7_heap *h, heap_chunk *c)
 {
 	u32 fl, sl;
 	list_index(chunk_size(c), &fl, &sl);
@@ -140,8 +140,16 @@ heap_chunk *take_free(q7_heap *h, u32 size)
 		bits = h->sl_bitmap[fl];
 	}
 	sl = (u32)__builtin_ctz(bits);
+	// The list's first chunk: nothing before it to relink.
 	heap_chunk *c = h->lists[fl][sl];
-	unlink_free(h, c);
+	h->lists[fl][sl] = c->next;
+	if (c->next) {
+		c->next->prev = nullptr;
+	} else {
+		h->sl_bitmap[fl] &= ~(1u << sl);
+		if (!h->sl_bitmap[fl])
+			h->fl_bitmap &= ~(1u << fl);
+	}
 	return c;
 }
 
@@ -285,8 +293,16 @@ void *allocate(q7_heap *h, u32 size)
 		c = take_free(h, size);
 	}
 	if (c) {
-		set_in_use(c, chunk_size(c));
-		give_back_tail(h, c, size);
+		// What c holds beyond `size`, if a chunk's worth, goes straight
+		// back to a list: its neighbours are c and the chunk that followed
+		// c, in use (no two free chunks touch, and none touches the top).
+		const u32 have = chunk_size(c);
+		if (have - size < HEAP_MIN_CHUNK) {
+			set_in_use(c, have);
+		} else {
+			c->size = size | (c->size & C_PREV_INUSE) | C_INUSE;
+			insert_free(h, at(addr(c) + size), have - size);
+		}
 		return block_of(c);
 	}
 	c = take_top(h, size);
