@@ -105,7 +105,7 @@ inline void search_index(u32 size, u32 *fl, u32 *sl)
 
 // Chunk c of `size` bytes becomes free: its header and footer written, the
 // next chunk told, and c put in its list. Its neighbours are in use.
-void insert_free(q7_heap *h, heap_chunk *c, u32 size)
+[[gnu::always_inline]] inline void insert_free(q7_heap *h, heap_chunk *c, u32 size)
 {
 	c->size = size | C_PREV_INUSE;
 	heap_chunk *n = at(addr(c) + size);
@@ -125,7 +125,7 @@ void insert_free(q7_heap *h, heap_chunk *c, u32 size)
 
 // A free chunk of at least `size` bytes, out of its list; none if no list
 // has one.
-heap_chunk *take_free(q7_heap *h, u32 size)
+[[gnu::always_inline]] inline heap_chunk *take_free(q7_heap *h, u32 size)
 {
 	u32 fl, sl;
 	search_index(size, &fl, &sl);
@@ -318,7 +318,7 @@ void *heap_malloc(q7_heap *h, size_t n)
 	return heap_fast::malloc(h, n);
 }
 
-void *heap_malloc_uncached(q7_heap *h, size_t n)
+[[gnu::flatten]] void *heap_malloc_uncached(q7_heap *h, size_t n)
 {
 	if (n > MAX_REQUEST)
 		return nullptr;
@@ -355,7 +355,7 @@ void heap_free_slow(q7_heap *h, void *ptr)
 		heap_free_checked(h, c);
 }
 
-void heap_free_checked(q7_heap *h, heap_chunk *c)
+[[gnu::flatten]] void heap_free_checked(q7_heap *h, heap_chunk *c)
 {
 	const u32 size = chunk_size(c);
 	// A chunk right below the top joins it, so that its pages can go; with
@@ -389,7 +389,7 @@ size_t heap_usable_size(const void *ptr)
 
 // In place where the chunk can shrink, or grow into a free next chunk or
 // the top; else moved, its bytes copied.
-void *heap_realloc(q7_heap *h, void *ptr, size_t n)
+[[gnu::flatten]] void *heap_realloc(q7_heap *h, void *ptr, size_t n)
 {
 	if (!ptr)
 		return heap_malloc(h, n);
