@@ -416,6 +416,20 @@ size_t heap_usable_size(const void *ptr)
 		give_back_tail(h, c, size);
 		return ptr;
 	}
+	// Or down into a free chunk below that holds the rest, the bytes moved
+	// down over the ranges' overlap: no search and no release.
+	if (!(c->size & C_PREV_INUSE)) {
+		heap_chunk *below = at(addr(c) - c->prev_size);
+		const u32 total = chunk_size(below) + have;
+		if (total >= size) {
+			unlink_free(h, below);
+			// The chunk under a free one is in use: its flag stays.
+			below->size = total | C_PREV_INUSE | C_INUSE;
+			memmove(block_of(below), ptr, have - OVERHEAD);
+			give_back_tail(h, below, size);
+			return block_of(below);
+		}
+	}
 	void *moved = allocate(h, size);
 	if (!moved)
 		return nullptr;
