@@ -20,11 +20,14 @@
 // number of instructions, whatever the heap holds.
 //
 // Small chunks freed away from the top wait in a cache first: one stack per
-// size up to HEAP_CACHE_MAX bytes, at most HEAP_CACHE_CHUNKS in all, whose
-// chunks stay marked in use (flagged as cached), so that the next request
-// of that size takes one back at once. When a request would have to grow
-// the heap, the cache goes back to the lists first (at most every cached
-// chunk once: a bounded cost), and heap_flush does the same on request.
+// size up to HEAP_CACHE_MAX bytes, whose chunks stay marked in use (flagged
+// as cached), so that the next request of that size takes one back at
+// once; malloc and free reach it inline (heap_fast below). The cache counts
+// the chunks pushed since it was last emptied, at most HEAP_CACHE_CHUNKS:
+// the push that finds the count full, and a request that would have to
+// grow the heap, first send every cached chunk back to the lists (at most
+// HEAP_CACHE_CHUNKS releases: a bounded cost), and heap_flush does the
+// same on request.
 #pragma once
 
 #include <q7/arch/arm/types.h>
