@@ -275,8 +275,9 @@ void flush(q7_heap *h)
 	if (!h->cache_pushes)
 		return;
 	for (u32 i = 0; i < HEAP_CACHE_BINS; i++) {
-		while (heap_chunk *c = h->cache[i]) {
-			h->cache[i] = c->next;
+		while (void *p = h->cache[i]) {
+			h->cache[i] = *(void **)p;
+			heap_chunk *c = chunk_of(p);
 			c->size &= ~C_CACHED;
 			release(h, c);
 		}
@@ -326,10 +327,10 @@ void *heap_malloc(q7_heap *h, size_t n)
 	if (size <= HEAP_CACHE_MAX) {
 		// Requests of 4 bytes or less, which the fast path leaves.
 		const u32 i = size >> 3;
-		if (heap_chunk *c = h->cache[i]) {
-			h->cache[i] = c->next;
-			c->size &= ~C_CACHED;
-			return block_of(c);
+		if (void *p = h->cache[i]) {
+			h->cache[i] = *(void **)p;
+			chunk_of(p)->size &= ~C_CACHED;
+			return p;
 		}
 	}
 	return allocate(h, size);
@@ -374,8 +375,8 @@ void heap_free_slow(q7_heap *h, void *ptr)
 			flush(h);
 		const u32 i = size >> 3;
 		c->size |= C_CACHED;
-		c->next = h->cache[i];
-		h->cache[i] = c;
+		*(void **)block_of(c) = h->cache[i];
+		h->cache[i] = block_of(c);
 		h->cache_pushes++;
 		return;
 	}

@@ -54,7 +54,9 @@ static_assert(sizeof(heap_chunk) == HEAP_MIN_CHUNK, "a free chunk's record fits 
 
 struct q7_heap {
 	// First, so that a bin's address is one shifted add of the heap's.
-	heap_chunk *cache[HEAP_CACHE_BINS]; // by size / 8, linked through next
+	// Blocks (not chunks: a hit returns one as it is) by their chunk's
+	// size / 8, each linked through its first word (its chunk's next).
+	void *cache[HEAP_CACHE_BINS];
 	// Chunks pushed on the cache since it was last flushed (pops do not
 	// count down: one store less on malloc's fast path), so at least as
 	// many as it holds; at HEAP_CACHE_CHUNKS the cache is flushed.
@@ -118,10 +120,10 @@ inline unsigned long rotr3(unsigned long x)
 {
 	if (n - 5 <= HEAP_CACHE_MAX - HEAP_OVERHEAD - 5) {
 		const size_t i = (n + HEAP_OVERHEAD + HEAP_ALIGN - 1) >> 3;
-		if (heap_chunk *c = h->cache[i]) {
-			h->cache[i] = c->next;
-			c->size &= ~HEAP_C_CACHED;
-			return (char *)c + HEAP_BLOCK_OFFSET;
+		if (void *p = h->cache[i]) {
+			h->cache[i] = *(void **)p;
+			((u32 *)p)[-1] &= ~HEAP_C_CACHED;
+			return p;
 		}
 	}
 	return heap_malloc_uncached(h, n);
@@ -154,11 +156,11 @@ inline unsigned long rotr3(unsigned long x)
 			const u32 pushes = h->cache_pushes; // read before the stores, which might alias it
 			if (t <= HEAP_CACHE_MAX - HEAP_MIN_CHUNK && t + 8 != room && pushes < HEAP_CACHE_CHUNKS) {
 				// Bin (t + 16) / 8, at t / 8 + 2 words: t is a multiple of 8.
-				heap_chunk **bin = (heap_chunk **)((char *)h->cache + t / (8 / sizeof(heap_chunk *)) +
-								     HEAP_MIN_CHUNK / 8 * sizeof(heap_chunk *));
+				void **bin = (void **)((char *)h->cache + t / (8 / sizeof(void *)) +
+						       HEAP_MIN_CHUNK / 8 * sizeof(void *));
 				*size |= HEAP_C_CACHED;
-				*(heap_chunk **)ptr = *bin;
-				*bin = (heap_chunk *)(p - HEAP_BLOCK_OFFSET);
+				*(void **)ptr = *bin;
+				*bin = ptr;
 				h->cache_pushes = pushes + 1;
 				return;
 			}
