@@ -319,7 +319,7 @@ void *heap_malloc(q7_heap *h, size_t n)
 	return heap_fast::malloc(h, n);
 }
 
-[[gnu::flatten]] void *heap_malloc_uncached(q7_heap *h, size_t n)
+[[gnu::flatten]] void *heap_malloc_uncached(size_t n, q7_heap *h)
 {
 	if (n > MAX_REQUEST)
 		return nullptr;
@@ -348,15 +348,15 @@ void heap_free(q7_heap *h, void *ptr)
 
 // What the fast path let through: a null pointer, a bad one, or a good one
 // its single compares could not tell from a bad one.
-void heap_free_slow(q7_heap *h, void *ptr)
+void heap_free_slow(void *ptr, q7_heap *h)
 {
 	if (!ptr)
 		return;
 	if (heap_chunk *c = checked_chunk(h, ptr, "free"))
-		heap_free_checked(h, c);
+		heap_free_checked(c, h);
 }
 
-[[gnu::flatten]] void heap_free_checked(q7_heap *h, heap_chunk *c)
+[[gnu::flatten]] void heap_free_checked(heap_chunk *c, q7_heap *h)
 {
 	const u32 size = chunk_size(c);
 	// A chunk right below the top joins it, so that its pages can go; with

@@ -87,10 +87,12 @@ struct q7_heap {
 extern "C" {
 void *heap_malloc(q7_heap *heap, size_t size);
 // heap_malloc past the cache; heap_free of a chunk checked already that the
-// cache does not take.
-void *heap_malloc_uncached(q7_heap *heap, size_t size);
-void heap_free_checked(q7_heap *heap, heap_chunk *c);
-void heap_free_slow(q7_heap *heap, void *ptr);
+// cache does not take; heap_free of anything else. The heap comes last, so
+// that the inline paths pass the caller's argument on in the register it
+// came in.
+void *heap_malloc_uncached(size_t size, q7_heap *heap);
+void heap_free_checked(heap_chunk *c, q7_heap *heap);
+void heap_free_slow(void *ptr, q7_heap *heap);
 void *heap_memalign(q7_heap *heap, size_t align, size_t size);
 void *heap_realloc(q7_heap *heap, void *ptr, size_t size);
 void heap_free(q7_heap *heap, void *ptr);
@@ -126,7 +128,7 @@ inline unsigned long rotr3(unsigned long x)
 			return p;
 		}
 	}
-	return heap_malloc_uncached(h, n);
+	return heap_malloc_uncached(n, h);
 }
 
 // The cheap checks of a block in use, each a compare or two: inside the
@@ -145,16 +147,17 @@ inline unsigned long rotr3(unsigned long x)
 		u32 *const size = (u32 *)p - 1; // the chunk's size word
 		// The size less 16 when the flags are right (in use, not cached),
 		// else no multiple of 8 or, for a size below 16, a wrapped one;
-		// the chunk must end by the top (size - 16 < top - p, as multiples
-		// of 8).
+		// the chunk must end below the top (size - 8 < top - p, as
+		// multiples of 8; p may be the top itself): one right below it
+		// joins the top, which heap_free_slow's checks lead to.
 		const unsigned long t = (unsigned long)(*size & ~HEAP_C_PREV_INUSE) - (HEAP_MIN_CHUNK + HEAP_C_INUSE);
 		const unsigned long room = top - p;
 		// The next chunk's size word, t + 12 bytes past p.
-		if (rotr3(t) < room >> 3 && (*(u32 *)(p + t + 12) & HEAP_C_PREV_INUSE)) {
-			// Cached: a chunk the cache takes, not right below the top
-			// (t + 8 == room), while the cache is not due a flush.
+		if (room && rotr3(t) < (room >> 3) - 1 && (*(u32 *)(p + t + 12) & HEAP_C_PREV_INUSE)) {
+			// Cached: a chunk the cache takes, while the cache is not
+			// due a flush.
 			const u32 pushes = h->cache_pushes; // read before the stores, which might alias it
-			if (t <= HEAP_CACHE_MAX - HEAP_MIN_CHUNK && t + 8 != room && pushes < HEAP_CACHE_CHUNKS) {
+			if (t <= HEAP_CACHE_MAX - HEAP_MIN_CHUNK && pushes < HEAP_CACHE_CHUNKS) {
 				// Bin (t + 16) / 8, at t / 8 + 2 words: t is a multiple of 8.
 				void **bin = (void **)((char *)h->cache + t / (8 / sizeof(void *)) +
 						       HEAP_MIN_CHUNK / 8 * sizeof(void *));
@@ -164,11 +167,11 @@ inline unsigned long rotr3(unsigned long x)
 				h->cache_pushes = pushes + 1;
 				return;
 			}
-			heap_free_checked(h, (heap_chunk *)(p - HEAP_BLOCK_OFFSET));
+			heap_free_checked((heap_chunk *)(p - HEAP_BLOCK_OFFSET), h);
 			return;
 		}
 	}
-	heap_free_slow(h, ptr);
+	heap_free_slow(ptr, h);
 }
 
 } // namespace heap_fast
