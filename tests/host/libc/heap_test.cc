@@ -287,6 +287,10 @@ TEST_F(heap, bad_pointers_are_reported_and_change_nothing)
 		{"not in the heap", [&](q7_heap *) { return (void *)&on_stack; }},
 		{"below the heap's first block", [](q7_heap *h) { return (void *)h->base; }},
 		{"misaligned", [](q7_heap *h) { return (void *)((char *)heap_malloc(h, 40) + 4); }},
+		{"the top itself", [](q7_heap *h) {
+			 heap_malloc(h, 40);
+			 return (void *)h->top;
+		 }},
 		{"past the last block", [](q7_heap *h) {
 			 heap_malloc(h, 40);
 			 return (void *)(h->top + 8);
