@@ -117,7 +117,8 @@ inline unsigned long rotr3(unsigned long x)
 }
 
 // 5 to 260 bytes come from the cache, from the stack of chunks of
-// (n + 11) / 8 * 8 bytes: 16 to 264. About 17 instructions on a hit.
+// (n + 11) / 8 * 8 bytes: 16 to 264. 15 instructions on a hit; free puts a
+// block in the cache in 36.
 [[gnu::always_inline]] inline void *malloc(q7_heap *h, size_t n)
 {
 	if (n - 5 <= HEAP_CACHE_MAX - HEAP_OVERHEAD - 5) {
