@@ -8,14 +8,14 @@
 
 namespace {
 
-constexpr u32 C_INUSE = 1u;
-constexpr u32 C_PREV_INUSE = 2u;
-constexpr u32 C_CACHED = 4u; // in use as far as its neighbours know, but in the cache
+constexpr u32 C_INUSE = HEAP_C_INUSE;
+constexpr u32 C_PREV_INUSE = HEAP_C_PREV_INUSE;
+constexpr u32 C_CACHED = HEAP_C_CACHED;
 constexpr u32 C_FLAGS = 7u;
 // A chunk starts 8 bytes before its block; its block reaches 4 bytes into
 // the next chunk.
-constexpr u32 BLOCK_OFFSET = 8;
-constexpr u32 OVERHEAD = 4;
+constexpr u32 BLOCK_OFFSET = HEAP_BLOCK_OFFSET;
+constexpr u32 OVERHEAD = HEAP_OVERHEAD;
 // Larger requests could not be told from a wrapped size.
 constexpr size_t MAX_REQUEST = 0x7fff0000u;
 
@@ -85,7 +85,7 @@ inline void search_index(u32 size, u32 *fl, u32 *sl)
 	list_index(size, fl, sl);
 }
 
-void unlink_free(q7_heap *h, heap_chunk *c)
+[[gnu::always_inline]] inline void unlink_free(q7_heap *h, heap_chunk *c)
 {
 	u32 fl, sl;
 	list_index(chunk_size(c), &fl, &sl);
@@ -105,7 +105,7 @@ void unlink_free(q7_heap *h, heap_chunk *c)
 
 // Chunk c of `size` bytes becomes free: its header and footer written, the
 // next chunk told, and c put in its list. Its neighbours are in use.
-void insert_free(q7_heap *h, heap_chunk *c, u32 size)
+[[gnu::always_inline]] inline void insert_free(q7_heap *h, heap_chunk *c, u32 size)
 {
 	c->size = size | C_PREV_INUSE;
 	heap_chunk *n = at(addr(c) + size);
@@ -125,7 +125,7 @@ void insert_free(q7_heap *h, heap_chunk *c, u32 size)
 
 // A free chunk of at least `size` bytes, out of its list; none if no list
 // has one.
-heap_chunk *take_free(q7_heap *h, u32 size)
+[[gnu::always_inline]] inline heap_chunk *take_free(q7_heap *h, u32 size)
 {
 	u32 fl, sl;
 	search_index(size, &fl, &sl);
@@ -140,8 +140,16 @@ heap_chunk *take_free(q7_heap *h, u32 size)
 		bits = h->sl_bitmap[fl];
 	}
 	sl = (u32)__builtin_ctz(bits);
+	// The list's first chunk: nothing before it to relink.
 	heap_chunk *c = h->lists[fl][sl];
-	unlink_free(h, c);
+	h->lists[fl][sl] = c->next;
+	if (c->next) {
+		c->next->prev = nullptr;
+	} else {
+		h->sl_bitmap[fl] &= ~(1u << sl);
+		if (!h->sl_bitmap[fl])
+			h->fl_bitmap &= ~(1u << fl);
+	}
 	return c;
 }
 
@@ -264,27 +272,38 @@ void give_back_tail(q7_heap *h, heap_chunk *c, u32 size)
 
 void flush(q7_heap *h)
 {
-	for (u32 i = 0; h->cached_total && i < HEAP_CACHE_BINS; i++) {
-		while (heap_chunk *c = h->cache[i]) {
-			h->cache[i] = c->next;
-			h->cached_total--;
+	if (!h->cache_pushes)
+		return;
+	for (u32 i = 0; i < HEAP_CACHE_BINS; i++) {
+		while (void *p = h->cache[i]) {
+			h->cache[i] = *(void **)p;
+			heap_chunk *c = chunk_of(p);
 			c->size &= ~C_CACHED;
 			release(h, c);
 		}
 	}
+	h->cache_pushes = 0;
 }
 
 void *allocate(q7_heap *h, u32 size)
 {
 	heap_chunk *c = take_free(h, size);
-	if (!c && h->cached_total && h->end - h->top < size + BLOCK_OFFSET) {
+	if (!c && h->cache_pushes && h->end - h->top < size + BLOCK_OFFSET) {
 		// Before the heap grows, what the cache holds may serve.
 		flush(h);
 		c = take_free(h, size);
 	}
 	if (c) {
-		set_in_use(c, chunk_size(c));
-		give_back_tail(h, c, size);
+		// What c holds beyond `size`, if a chunk's worth, goes straight
+		// back to a list: its neighbours are c and the chunk that followed
+		// c, in use (no two free chunks touch, and none touches the top).
+		const u32 have = chunk_size(c);
+		if (have - size < HEAP_MIN_CHUNK) {
+			set_in_use(c, have);
+		} else {
+			c->size = size | (c->size & C_PREV_INUSE) | C_INUSE;
+			insert_free(h, at(addr(c) + size), have - size);
+		}
 		return block_of(c);
 	}
 	c = take_top(h, size);
@@ -297,16 +316,21 @@ extern "C" {
 
 void *heap_malloc(q7_heap *h, size_t n)
 {
+	return heap_fast::malloc(h, n);
+}
+
+[[gnu::flatten]] void *heap_malloc_uncached(size_t n, q7_heap *h)
+{
 	if (n > MAX_REQUEST)
 		return nullptr;
 	const u32 size = request_size(n);
 	if (size <= HEAP_CACHE_MAX) {
+		// Requests of 4 bytes or less, which the fast path leaves.
 		const u32 i = size >> 3;
-		if (heap_chunk *c = h->cache[i]) {
-			h->cache[i] = c->next;
-			h->cached_total--;
-			c->size &= ~C_CACHED;
-			return block_of(c);
+		if (void *p = h->cache[i]) {
+			h->cache[i] = *(void **)p;
+			chunk_of(p)->size &= ~C_CACHED;
+			return p;
 		}
 	}
 	return allocate(h, size);
@@ -319,11 +343,21 @@ void heap_flush(q7_heap *h)
 
 void heap_free(q7_heap *h, void *ptr)
 {
+	heap_fast::free(h, ptr);
+}
+
+// What the fast path let through: a null pointer, a bad one, or a good one
+// its single compares could not tell from a bad one.
+void heap_free_slow(void *ptr, q7_heap *h)
+{
 	if (!ptr)
 		return;
-	heap_chunk *c = checked_chunk(h, ptr, "free");
-	if (!c)
-		return;
+	if (heap_chunk *c = checked_chunk(h, ptr, "free"))
+		heap_free_checked(c, h);
+}
+
+[[gnu::flatten]] void heap_free_checked(heap_chunk *c, q7_heap *h)
+{
 	const u32 size = chunk_size(c);
 	// A chunk right below the top joins it, so that its pages can go; with
 	// a chunk in use below it, that is all there is to do.
@@ -334,12 +368,16 @@ void heap_free(q7_heap *h, void *ptr)
 			trim(h);
 		return;
 	}
-	if (size <= HEAP_CACHE_MAX && h->cached_total < HEAP_CACHE_CHUNKS) {
+	if (size <= HEAP_CACHE_MAX && addr(c) + size != h->top) {
+		// A full cache goes back to the lists first (each cached chunk
+		// released once), so that small blocks keep their fast path.
+		if (h->cache_pushes >= HEAP_CACHE_CHUNKS)
+			flush(h);
 		const u32 i = size >> 3;
 		c->size |= C_CACHED;
-		c->next = h->cache[i];
-		h->cache[i] = c;
-		h->cached_total++;
+		*(void **)block_of(c) = h->cache[i];
+		h->cache[i] = block_of(c);
+		h->cache_pushes++;
 		return;
 	}
 	release(h, c);
@@ -352,7 +390,7 @@ size_t heap_usable_size(const void *ptr)
 
 // In place where the chunk can shrink, or grow into a free next chunk or
 // the top; else moved, its bytes copied.
-void *heap_realloc(q7_heap *h, void *ptr, size_t n)
+[[gnu::flatten]] void *heap_realloc(q7_heap *h, void *ptr, size_t n)
 {
 	if (!ptr)
 		return heap_malloc(h, n);
@@ -378,6 +416,20 @@ void *heap_realloc(q7_heap *h, void *ptr, size_t n)
 		set_in_use(c, have + chunk_size(next));
 		give_back_tail(h, c, size);
 		return ptr;
+	}
+	// Or down into a free chunk below that holds the rest, the bytes moved
+	// down over the ranges' overlap: no search and no release.
+	if (!(c->size & C_PREV_INUSE)) {
+		heap_chunk *below = at(addr(c) - c->prev_size);
+		const u32 total = chunk_size(below) + have;
+		if (total >= size) {
+			unlink_free(h, below);
+			// The chunk under a free one is in use: its flag stays.
+			below->size = total | C_PREV_INUSE | C_INUSE;
+			memmove(block_of(below), ptr, have - OVERHEAD);
+			give_back_tail(h, below, size);
+			return block_of(below);
+		}
 	}
 	void *moved = allocate(h, size);
 	if (!moved)

@@ -33,17 +33,17 @@ bool pager_move_end(q7_heap *, unsigned long end)
 
 extern "C" {
 
-q7_heap __q7_heap = {TASK_HEAP_BASE, TASK_HEAP_LIMIT, TASK_HEAP_BASE, TASK_HEAP_BASE, pager_move_end,
-		     bad_pointer, 0, {}, {}, {}, 0};
+q7_heap __q7_heap = {{}, 0, TASK_HEAP_BASE, TASK_HEAP_LIMIT, TASK_HEAP_BASE, TASK_HEAP_BASE, pager_move_end,
+		     bad_pointer, 0, {}, {}};
 
 void *malloc(size_t size)
 {
-	return heap_malloc(&__q7_heap, size);
+	return heap_fast::malloc(&__q7_heap, size);
 }
 
 void free(void *ptr)
 {
-	heap_free(&__q7_heap, ptr);
+	heap_fast::free(&__q7_heap, ptr);
 }
 
 void *realloc(void *ptr, size_t size)

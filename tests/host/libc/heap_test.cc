@@ -86,7 +86,7 @@ protected:
 		mem = mmap(nullptr, ARENA, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
 		ASSERT_NE(mem, MAP_FAILED);
 		const unsigned long base = (unsigned long)mem;
-		a.heap = {base, base + ARENA, base, base, move_end, record_bad, 0, {}, {}, {}, 0};
+		a.heap = {{}, 0, base, base + ARENA, base, base, move_end, record_bad, 0, {}, {}};
 		the_arena = &a;
 	}
 	void TearDown() override
@@ -261,9 +261,9 @@ TEST_F(heap, random_stream_against_a_model)
 		// Everything freed is one top again once the cache of small
 		// chunks is flushed, reusable whole, and the pages above the trim
 		// threshold went back; the cache held no more than its bound.
-		EXPECT_LE(h()->cached_total, (u32)HEAP_CACHE_CHUNKS);
+		EXPECT_LE(h()->cache_pushes, (u32)HEAP_CACHE_CHUNKS);
 		heap_flush(h());
-		EXPECT_EQ(h()->cached_total, 0u);
+		EXPECT_EQ(h()->cache_pushes, 0u);
 		EXPECT_EQ(walk(h()), 0);
 		EXPECT_EQ(h()->top, h()->base);
 		EXPECT_EQ(h()->fl_bitmap, 0u);
@@ -287,6 +287,10 @@ TEST_F(heap, bad_pointers_are_reported_and_change_nothing)
 		{"not in the heap", [&](q7_heap *) { return (void *)&on_stack; }},
 		{"below the heap's first block", [](q7_heap *h) { return (void *)h->base; }},
 		{"misaligned", [](q7_heap *h) { return (void *)((char *)heap_malloc(h, 40) + 4); }},
+		{"the top itself", [](q7_heap *h) {
+			 heap_malloc(h, 40);
+			 return (void *)h->top;
+		 }},
 		{"past the last block", [](q7_heap *h) {
 			 heap_malloc(h, 40);
 			 return (void *)(h->top + 8);
@@ -382,12 +386,12 @@ TEST_F(heap, a_full_heap_serves_from_its_cache_before_growing)
 	constexpr int FREED = 16;
 	for (int i = 0; i < FREED; i++)
 		heap_free(h(), blocks[i]);
-	EXPECT_EQ(h()->cached_total, (u32)FREED);
+	EXPECT_EQ(h()->cache_pushes, (u32)FREED);
 	EXPECT_EQ(heap_malloc(h(), 200), blocks[FREED - 1]) << "the last one freed comes back first";
 	heap_free(h(), blocks[FREED - 1]);
 	void *big = heap_malloc(h(), 3000);
 	EXPECT_EQ(big, blocks[0]);
-	EXPECT_EQ(h()->cached_total, 0u);
+	EXPECT_EQ(h()->cache_pushes, 0u);
 	EXPECT_GE(walk(h()), 0);
 	EXPECT_TRUE(a.bad.empty());
 }

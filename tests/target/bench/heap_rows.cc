@@ -82,13 +82,17 @@ trace_result trace(M m, F f, R r)
 		rng ^= rng << 5;
 		return rng;
 	};
+	// A number below k from the top bits of a product: the board has no
+	// divide instruction, and a software % would cost the driver more than
+	// many of the heap calls it drives.
+	auto below = [&](u32 k) { return (u32)(((u64)next() * k) >> 32); };
 	auto size = [&] {
-		const u32 e = 3 + next() % 13;
-		return (1u << e) + next() % (1u << e);
+		const u32 e = 3 + below(13);
+		return (1u << e) + (next() & ((1u << e) - 1));
 	};
 	auto tagged = [&](const trace_block &b) { return b.p[0] == b.tag && b.p[b.size - 1] == b.tag; };
 	for (u32 i = 0; i < TRACE_OPS; i++) {
-		const u32 op = next() % 100;
+		const u32 op = below(100);
 		if (n == 0 || (op < 45 && n < TRACE_LIVE)) {
 			const u32 s = size();
 			trace_block &b = live[n];
@@ -101,7 +105,7 @@ trace_result trace(M m, F f, R r)
 			b.p[0] = b.p[b.size - 1] = b.tag;
 			continue;
 		}
-		trace_block &b = live[next() % n];
+		trace_block &b = live[below(n)];
 		res.bad_tags += !tagged(b);
 		res.checksum += b.size + b.tag;
 		if (op < 85) {
