@@ -2,9 +2,9 @@
 // the heap: each finds its chunk with bit scans over the lists' bitmaps and
 // touches at most the chunk's two neighbours.
 #include "heap.h"
+#include "words.h"
 
 #include <q7/abi/layout.h>
-#include <string.h>
 
 namespace {
 
@@ -426,7 +426,8 @@ size_t heap_usable_size(const void *ptr)
 			unlink_free(h, below);
 			// The chunk under a free one is in use: its flag stays.
 			below->size = total | C_PREV_INUSE | C_INUSE;
-			memmove(block_of(below), ptr, have - OVERHEAD);
+			// Down, so forwards is safe over the overlap.
+			q7c_copy_words(block_of(below), ptr, (have - OVERHEAD) / 4);
 			give_back_tail(h, below, size);
 			return block_of(below);
 		}
@@ -434,7 +435,8 @@ size_t heap_usable_size(const void *ptr)
 	void *moved = allocate(h, size);
 	if (!moved)
 		return nullptr;
-	memcpy(moved, ptr, have - OVERHEAD);
+	// Both blocks 8-aligned, the bytes a whole number of words.
+	q7c_copy_words(moved, ptr, (have - OVERHEAD) / 4);
 	release(h, c);
 	return moved;
 }

@@ -10,6 +10,8 @@
 
 #include <q7/arch/arm/types.h>
 
+#include "words.h"
+
 namespace {
 
 // Word access to memory of any type.
@@ -48,10 +50,14 @@ typedef u32 __attribute__((may_alias)) word;
 		     : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory")
 #endif
 
+} // namespace
+
 // count words from s to d, both aligned; returns the destination's end. Out
 // of line, so that short copies do not save the eight registers it uses.
-__attribute__((noinline)) u8 *copy_words(word *d, const word *s, size_t count)
+extern "C" __attribute__((noinline)) u8 *q7c_copy_words(void *dv, const void *sv, size_t count)
 {
+	word *d = (word *)dv;
+	const word *s = (const word *)sv;
 #ifdef __arm__
 	COPY_WORDS("ia", "[%[s]], #4", "[%[d]], #4");
 #else
@@ -60,6 +66,8 @@ __attribute__((noinline)) u8 *copy_words(word *d, const word *s, size_t count)
 #endif
 	return (u8 *)d;
 }
+
+namespace {
 
 // count words down from s to d, both aligned and each the end of its area;
 // returns the destination's new end, at the same cost as copy_words.
@@ -148,7 +156,7 @@ extern "C" void *memcpy(void *d, const void *s, size_t n)
 	// The destination is aligned now, or the copy is short.
 	if (((uintptr_t)dp & 3) == 0) {
 		if (((uintptr_t)sp & 3) == 0) {
-			dp = copy_words((word *)dp, (const word *)sp, n / 4);
+			dp = q7c_copy_words(dp, sp, n / 4);
 			sp += n & ~(size_t)3;
 			n %= 4;
 		}
