@@ -103,14 +103,10 @@ inline void search_index(u32 size, u32 *fl, u32 *sl)
 	}
 }
 
-// Chunk c of `size` bytes becomes free: its header and footer written, the
-// next chunk told, and c put in its list. Its neighbours are in use.
-[[gnu::always_inline]] inline void insert_free(q7_heap *h, heap_chunk *c, u32 size)
+// Chunk c of `size` bytes, free, at the head of its list. Its header and
+// footer are the caller's.
+[[gnu::always_inline]] inline void link_free(q7_heap *h, heap_chunk *c, u32 size)
 {
-	c->size = size | C_PREV_INUSE;
-	heap_chunk *n = at(addr(c) + size);
-	n->prev_size = size;
-	n->size &= ~C_PREV_INUSE;
 	u32 fl, sl;
 	list_index(size, &fl, &sl);
 	heap_chunk *first = h->lists[fl][sl];
@@ -121,6 +117,23 @@ inline void search_index(u32 size, u32 *fl, u32 *sl)
 	h->lists[fl][sl] = c;
 	h->sl_bitmap[fl] |= 1u << sl;
 	h->fl_bitmap |= 1u << fl;
+}
+
+// Chunk c of `size` bytes becomes free below a chunk that knew it free
+// already (its prev flag clear): the header and footer written, c listed.
+[[gnu::always_inline]] inline void insert_free_below_free(q7_heap *h, heap_chunk *c, u32 size)
+{
+	c->size = size | C_PREV_INUSE;
+	at(addr(c) + size)->prev_size = size;
+	link_free(h, c, size);
+}
+
+// Chunk c of `size` bytes becomes free: its header and footer written, the
+// next chunk told, and c put in its list. Its neighbours are in use.
+[[gnu::always_inline]] inline void insert_free(q7_heap *h, heap_chunk *c, u32 size)
+{
+	at(addr(c) + size)->size &= ~C_PREV_INUSE;
+	insert_free_below_free(h, c, size);
 }
 
 // A free chunk of at least `size` bytes, out of its list; none if no list
@@ -229,8 +242,10 @@ void release(q7_heap *h, heap_chunk *c)
 		return;
 	}
 	if (!(n->size & C_INUSE)) {
+		// The chunk above n knows already that its neighbour is free.
 		unlink_free(h, n);
-		size += chunk_size(n);
+		insert_free_below_free(h, c, size + chunk_size(n));
+		return;
 	}
 	insert_free(h, c, size);
 }
@@ -296,13 +311,14 @@ void *allocate(q7_heap *h, u32 size)
 	if (c) {
 		// What c holds beyond `size`, if a chunk's worth, goes straight
 		// back to a list: its neighbours are c and the chunk that followed
-		// c, in use (no two free chunks touch, and none touches the top).
+		// c, in use (no two free chunks touch, and none touches the top),
+		// which knew c free and so needs only its footer moved.
 		const u32 have = chunk_size(c);
 		if (have - size < HEAP_MIN_CHUNK) {
 			set_in_use(c, have);
 		} else {
 			c->size = size | (c->size & C_PREV_INUSE) | C_INUSE;
-			insert_free(h, at(addr(c) + size), have - size);
+			insert_free_below_free(h, at(addr(c) + size), have - size);
 		}
 		return block_of(c);
 	}
