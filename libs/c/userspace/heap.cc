@@ -85,17 +85,35 @@ inline void search_index(u32 size, u32 *fl, u32 *sl)
 	list_index(size, fl, sl);
 }
 
+// A list's first chunk has for prev the list's own slot, taken for a chunk
+// whose next link it is: unlinking a chunk then stores through prev alike
+// for every chunk, and only a list left empty needs its index, which the
+// slot's place in the table gives without the size's bit scans.
+inline heap_chunk *slot_chunk(heap_chunk **slot)
+{
+	return at(addr(slot) - offsetof(heap_chunk, next));
+}
+
+// The chunk's next link or, for a list's first chunk, the list's slot. As a
+// plain pointer to a pointer, so that the compiler takes a store through it
+// to reach the slots too.
+inline heap_chunk **next_link(heap_chunk *c)
+{
+	return (heap_chunk **)(addr(c) + offsetof(heap_chunk, next));
+}
+
 [[gnu::always_inline]] inline void unlink_free(q7_heap *h, heap_chunk *c)
 {
-	u32 fl, sl;
-	list_index(chunk_size(c), &fl, &sl);
-	if (c->next)
-		c->next->prev = c->prev;
-	if (c->prev) {
-		c->prev->next = c->next;
-	} else {
-		h->lists[fl][sl] = c->next;
-		if (!c->next) {
+	heap_chunk *const next = c->next, *const prev = c->prev;
+	if (next) {
+		next->prev = prev;
+	}
+	*next_link(prev) = next;
+	if (!next) {
+		// The last of its list: if prev is a slot, the list is empty.
+		const unsigned long slot = (addr(next_link(prev)) - addr(h->lists)) / sizeof(heap_chunk *);
+		if (slot < HEAP_FL_COUNT * HEAP_SL_COUNT) {
+			const u32 fl = (u32)slot / HEAP_SL_COUNT, sl = (u32)slot % HEAP_SL_COUNT;
 			h->sl_bitmap[fl] &= ~(1u << sl);
 			if (!h->sl_bitmap[fl])
 				h->fl_bitmap &= ~(1u << fl);
@@ -109,12 +127,13 @@ inline void search_index(u32 size, u32 *fl, u32 *sl)
 {
 	u32 fl, sl;
 	list_index(size, &fl, &sl);
-	heap_chunk *first = h->lists[fl][sl];
+	heap_chunk **const slot = &h->lists[fl][sl];
+	heap_chunk *first = *slot;
 	c->next = first;
-	c->prev = nullptr;
+	c->prev = slot_chunk(slot);
 	if (first)
 		first->prev = c;
-	h->lists[fl][sl] = c;
+	*slot = c;
 	h->sl_bitmap[fl] |= 1u << sl;
 	h->fl_bitmap |= 1u << fl;
 }
@@ -154,10 +173,11 @@ inline void search_index(u32 size, u32 *fl, u32 *sl)
 	}
 	sl = (u32)__builtin_ctz(bits);
 	// The list's first chunk: nothing before it to relink.
-	heap_chunk *c = h->lists[fl][sl];
-	h->lists[fl][sl] = c->next;
+	heap_chunk **const slot = &h->lists[fl][sl];
+	heap_chunk *c = *slot;
+	*slot = c->next;
 	if (c->next) {
-		c->next->prev = nullptr;
+		c->next->prev = slot_chunk(slot);
 	} else {
 		h->sl_bitmap[fl] &= ~(1u << sl);
 		if (!h->sl_bitmap[fl])

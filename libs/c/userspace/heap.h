@@ -48,10 +48,12 @@ struct heap_chunk {
 	u32 prev_size;	  // 0x0
 	u32 size;	  // 0x4: with the two flags below
 	heap_chunk *next; // 0x8: free chunks only
-	heap_chunk *prev; // 0xc
+	heap_chunk *prev; // 0xc: for a list's first chunk, its list's slot as if a chunk's next
 };
 static_assert(sizeof(heap_chunk) == HEAP_MIN_CHUNK, "a free chunk's record fits the smallest chunk");
 
+// Its free lists' first chunks point back into `lists`: a heap with free
+// chunks stays where it is.
 struct q7_heap {
 	// First, so that a bin's address is one shifted add of the heap's.
 	// Blocks (not chunks: a hit returns one as it is) by their chunk's
