@@ -2,6 +2,7 @@
 // vector from, the entry code its slots point to, and the current-utcb word.
 #pragma once
 
+#include <kernel/fast_calls.h>
 #include <kernel/kip_clock.h>
 #include <q7/abi/ops.h>
 #include <q7/api/kip.h>
@@ -14,8 +15,8 @@ enum sys_number : u32 {
 		SYS_COUNT,
 };
 
-#define KIP_ENTRY_OFFSET 0x300u // entry code, after the kip record
-#define KIP_ENTRY_SIZE	 8u
+// The entry code's place and size: kernel/fast_calls.h.
+static_assert(SYS_IPC == SYS_NUMBER_IPC && SYS_MAP == SYS_NUMBER_MAP && SYS_UNMAP == SYS_NUMBER_UNMAP);
 
 struct kip_page {
 	kip k; // 0x000
