@@ -61,23 +61,25 @@ reset_entry:
 @ saves the registers through it at once.
 svc_entry:
 	stmia	sp, {r0-r14}^		@ r0-r12 and the user's sp and lr
-	mrs	r1, spsr		@ no banked register right after a user-bank stm
+	mrs	r12, spsr		@ no banked register right after a user-bank stm
 	str	lr, [sp, #FRAME_PC]
-	str	r1, [sp, #FRAME_CPSR]
+	str	r12, [sp, #FRAME_CPSR]
 	@ An svc from user mode in ARM state leaves in r2 where it returns to,
 	@ counted from the message entry's return: 0 for the message entry,
-	@ which goes straight to the message path, one and two entries on for
-	@ map and unmap; any other svc leaves the entry's address there.
-	and	r3, r1, #(PSR_MODE_MASK | PSR_T)
+	@ which goes straight to the message path with its arguments still in
+	@ r0, r1 and r3, one and two entries on for map and unmap; any other
+	@ svc leaves the entry's address there.
+	and	r2, r12, #(PSR_MODE_MASK | PSR_T)
+	cmp	r2, #PSR_MODE_USR
 	ldr	r2, =KIP_ENTRY_RETURN(SYS_NUMBER_IPC)
-	cmp	r3, #PSR_MODE_USR
 	subseq	r2, lr, r2
-	mov	r0, sp
 	bne	1f
+	mov	r2, sp
 	ldr	sp, =kernel_stack_top
 	bl	handle_ipc
 	b	exit_to_user
-1:	cmp	r2, #(KIP_ENTRY_RETURN(SYS_NUMBER_MAP) - KIP_ENTRY_RETURN(SYS_NUMBER_IPC))
+1:	mov	r0, sp
+	cmp	r2, #(KIP_ENTRY_RETURN(SYS_NUMBER_MAP) - KIP_ENTRY_RETURN(SYS_NUMBER_IPC))
 	beq	map_one
 	cmp	r2, #(KIP_ENTRY_RETURN(SYS_NUMBER_UNMAP) - KIP_ENTRY_RETURN(SYS_NUMBER_IPC))
 	beq	unmap_one
@@ -241,39 +243,33 @@ exit_to_user:
 	movs	pc, lr
 
 @ The other modes: this mode's sp points at the running thread's record
-@ while r0-r7, the return address and the saved status go there; the rest
-@ is saved from SVC mode, whose r8-r12 are the user's also after an FIQ.
-.macro from_mode name, adjust, kind
+@ while the registers go there. The store-multiple of the user bank saves
+@ the user's r0-r12, sp and lr from any mode (after an FIQ too, whose own
+@ r8-r12 are banked). A data abort, nearly always a page fault for the
+@ pager, has a handler of its own; every other kind goes to one handler
+@ with its kind in r1.
+.macro from_mode name, adjust, kind, handler
 \name:
 	sub	lr, lr, #\adjust
 	ldr	sp, =current
 	ldr	sp, [sp]
-	stmia	sp, {r0-r7}
+	stmia	sp, {r0-r14}^		@ r0-r12 and the user's sp and lr
+	mrs	r0, spsr		@ no banked register right after a user-bank stm
 	str	lr, [sp, #FRAME_PC]
-	mrs	r0, spsr
 	str	r0, [sp, #FRAME_CPSR]
 	mov	r0, sp
 	msr	cpsr_c, #MODE_SVC_MASKED
 	mov	r1, #\kind
-	b	save_the_rest
+	ldr	sp, =kernel_stack_top
+	bl	\handler
+	b	exit_to_user
 .endm
 
-	from_mode undef_entry, 4, EXC_UNDEF
-	from_mode prefetch_entry, 4, EXC_PREFETCH
-	from_mode data_entry, 8, EXC_DATA
-	from_mode irq_entry, 4, EXC_IRQ
-	from_mode fiq_entry, 4, EXC_FIQ
-
-@ r0: the thread's record, r0-r7, pc and cpsr saved; r1: the exception kind.
-save_the_rest:
-	add	r2, r0, #FRAME_R0 + 8 * 4
-	stmia	r2, {r8-r12}
-	add	r2, r0, #FRAME_SP
-	stmia	r2, {sp, lr}^		@ the user's sp and lr
-	nop
-	ldr	sp, =kernel_stack_top
-	bl	handle_exception
-	b	exit_to_user
+	from_mode undef_entry, 4, EXC_UNDEF, handle_exception
+	from_mode prefetch_entry, 4, EXC_PREFETCH, handle_exception
+	from_mode data_entry, 8, EXC_DATA, handle_data_abort
+	from_mode irq_entry, 4, EXC_IRQ, handle_exception
+	from_mode fiq_entry, 4, EXC_FIQ, handle_exception
 
 	.ltorg
 

@@ -27,17 +27,20 @@ bool accepts(const thread *receiver, const thread *sender)
 	return receiver->recv_from == TID_ANY || receiver->recv_from == sender->tid;
 }
 
-// A message is six words: two load/store-multiple pairs of three.
+// A message is six words: two load/store-multiple pairs of three. The
+// asm names the twelve words it reads and writes, no other memory, so the
+// fields around stay in registers across it.
 static_assert(sizeof(thread::msg) == 24);
+using msg_words = u32[6];
 void copy_msg(u32 *dst, const u32 *src)
 {
-	asm volatile("ldmia %1!, {r2, r3, r12}\n\t"
-		     "stmia %0!, {r2, r3, r12}\n\t"
-		     "ldmia %1, {r2, r3, r12}\n\t"
-		     "stmia %0, {r2, r3, r12}"
-		     : "+r"(dst), "+r"(src)
-		     :
-		     : "r2", "r3", "r12", "memory");
+	asm("ldmia %1!, {r2, r3, r12}\n\t"
+	    "stmia %0!, {r2, r3, r12}\n\t"
+	    "ldmia %1, {r2, r3, r12}\n\t"
+	    "stmia %0, {r2, r3, r12}"
+	    : "+r"(dst), "+r"(src), "=m"(*(msg_words *)dst)
+	    : "m"(*(const msg_words *)src)
+	    : "r2", "r3", "r12");
 }
 
 // What every delivery ends with, a send's or the kernel's fault message
@@ -205,9 +208,9 @@ void thread_stop(thread *t)
 namespace {
 
 // The two phases of an ipc; inline in both of its callers.
-[[gnu::always_inline]] inline void ipc_phases(thread *t, s32 to, s32 from)
+[[gnu::always_inline]] inline void ipc_phases(thread *t, s32 to, s32 from, u32 tag)
 {
-	if (int r = call_checks::check_ipc(board, t->tid, to, from, t->ctx.r[3])) {
+	if (int r = call_checks::check_ipc(board, t->tid, to, from, tag)) {
 		fail(t, r);
 		return;
 	}
@@ -234,7 +237,7 @@ namespace {
 
 void ipc(thread *t, s32 to, s32 from)
 {
-	ipc_phases(t, to, from);
+	ipc_phases(t, to, from, t->ctx.r[3]);
 }
 
 namespace {
@@ -397,10 +400,10 @@ void run_next_in_slice()
 
 // The message path in one piece, with nothing called: a round trip between
 // two tasks runs it twice.
-extern "C" void handle_ipc(thread *t)
+extern "C" void handle_ipc(s32 to, s32 from, thread *t, u32 tag)
 {
 	bench_ipc(t);
-	ipc_phases(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
+	ipc_phases(t, to, from, tag);
 	// The pager waits again, the task it served is ready and its slice
 	// goes on: straight back to that task, as schedule would pick it.
 	if (t == &threads[PAGER_TID] && t->state != T_READY && !slice_over) {

@@ -82,9 +82,10 @@ void run_next(bool rotate);
 // run_next(false), the pager's turn after a task's fault without the rest
 // of the pick.
 void run_next_in_slice();
-// An svc of the message entry code: the ipc (its arguments in t->ctx.r[0]
-// and r[1]) and then run_next.
-extern "C" void handle_ipc(thread *t);
+// An svc of the message entry code: the ipc and then run_next. entry.S
+// passes the arguments as the svc found them in r0, r1 and r3 (the tag),
+// the caller's record in r2.
+extern "C" void handle_ipc(s32 to, s32 from, thread *t, u32 tag);
 
 // The board as the argument checks see it.
 struct board_view {
