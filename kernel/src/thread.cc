@@ -48,10 +48,13 @@ void copy_msg(u32 *dst, const u32 *src)
 // and the receiver learns what else a receive tells it here, the one place:
 // the sender's id goes back in r1, which the ipc stub stores in the utcb
 // (q7/abi/ipc.h).
-void received(thread *receiver, const thread *sender)
+// The sender's id comes as a value, read before the message was written:
+// the stores into the receiver's registers might otherwise have it read
+// again.
+void received(thread *receiver, s32 sender)
 {
 	receiver->ctx.r[0] = 0;
-	receiver->ctx.r[1] = (u32)sender->tid;
+	receiver->ctx.r[1] = (u32)sender;
 	receiver->recv_from = TID_NONE;
 	receiver->state = T_READY;
 	bench_delivered(receiver, &receiver->ctx.r[3]);
@@ -59,8 +62,9 @@ void received(thread *receiver, const thread *sender)
 
 void deliver(thread *receiver, const thread *sender, const u32 *msg)
 {
+	const s32 tid = sender->tid;
 	copy_msg(&receiver->ctx.r[3], msg);
-	received(receiver, sender);
+	received(receiver, tid);
 }
 
 void receive(thread *t);
@@ -291,7 +295,7 @@ void raise_fault(thread *t, u32 pc, u32 fsr, u32 far)
 		t->recv_from = TID_NONE;
 		pager->ctx.r[3] = IPC_TAG_PAGE_FAULT;
 		__builtin_memcpy(&pager->ctx.r[4], &k, sizeof(k));
-		received(pager, t);
+		received(pager, k.tid);
 		return;
 	}
 	t->msg[0] = IPC_TAG_PAGE_FAULT;
