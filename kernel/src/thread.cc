@@ -70,10 +70,11 @@ void deliver(thread *receiver, const thread *sender, const u32 *msg)
 void receive(thread *t);
 
 // An ipc whose send has been taken: on with its receive phase, or done.
-// The result of a receive is set when its message comes.
-void ipc_send_done(thread *sender)
+// The result of a receive is set when its message comes. `from` is the
+// sender's recv_from, which the message path has in a register still.
+void ipc_send_done(thread *sender, s32 from)
 {
-	if (sender->recv_from != TID_NONE) {
+	if (from != TID_NONE) {
 		receive(sender);
 	} else {
 		sender->ctx.r[0] = 0;
@@ -91,7 +92,7 @@ void send_done(thread *sender)
 		sender->state = sender->msg[0] == IPC_TAG_EXCEPTION ? T_HELD : T_READY;
 		return;
 	}
-	ipc_send_done(sender);
+	ipc_send_done(sender, sender->recv_from);
 }
 
 // Hands `sender`'s message to `to` at once if `to` waits for it (true),
@@ -225,7 +226,7 @@ namespace {
 		// from the sender's, with nothing staged in t->msg.
 		if (dest->state == T_RECEIVING && accepts(dest, t)) {
 			deliver(dest, t, &t->ctx.r[3]);
-			ipc_send_done(t);
+			ipc_send_done(t, from);
 			return;
 		}
 		copy_msg(t->msg, &t->ctx.r[3]);
