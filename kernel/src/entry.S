@@ -93,10 +93,10 @@ general_svc:
 @ the argument checks as a few compares, the walk to the page's descriptor
 @ once, and back to the pager, which goes on running, with no C frame. sp
 @ and r0 point at the pager's record, which holds every register of the
-@ call; r1-r12 are scratch and go back from there. What these checks do
-@ not take, a range of pages, another caller, or a megabyte without its
-@ coarse table yet, goes to the general path, which checks the call again
-@ (q7/lib/call_checks.h). Every refusal past the caller's is E_INVAL.
+@ call; r1-r12 are scratch and go back from there. A range of pages or
+@ another caller goes to the general path, which checks the call again
+@ (q7/lib/call_checks.h); a good map into a megabyte without its coarse
+@ table yet ends on the C side. Every refusal past the caller's is E_INVAL.
 
 @ \va (page-aligned) outside the kernel's ranges: below the device window
 @ or between it and the kip page, each one unsigned compare.
@@ -130,13 +130,14 @@ general_svc:
 	biceq	\entry, \entry, #0x300
 .endm
 
-@ The user part never meets the UART's or the kip's megabyte, whose shared
-@ tables are the kernel's; the AP fields' masks fit no immediate.
+@ A page that user_page lets through never lies in the UART's megabyte or
+@ the kip's, whose shared tables are the kernel's: the kip's starts at
+@ KIP_ADDRESS, and the UART's lies in the kernel's RAM.
 .if (UART_ADDRESS >> SECTION_SHIFT) >= (KERNEL_RAM_END >> SECTION_SHIFT)
 .error "the UART's megabyte lies in the user part"
 .endif
-.if KIP_ENTRY_RETURN(SYS_NUMBER_IPC) != KIP_ADDRESS + KIP_ENTRY_OFFSET + 4
-.error "the message entry is the first"
+.if KIP_ADDRESS & ((1 << SECTION_SHIFT) - 1)
+.error "the kip's megabyte starts below the kip page"
 .endif
 
 @ q7_map(phys, virt, npages, flags, tid)
@@ -172,7 +173,7 @@ map_one:
 	bne	refused
 	coarse_table r2, r6, r7, r8
 	bne	new_table
-	cmp	r4, #MAP_USR_RW
+	cmp	r4, #MAP_USR_RW		@ the descriptor's low bits fit no immediate
 	ldreq	r8, =PTE_LOW_RW
 	ldrne	r8, =PTE_LOW_RO
 	orr	r8, r1, r8
