@@ -29,6 +29,23 @@ alignas(1024) u32 l2_static[STATIC_L2_TABLES][L2_ENTRIES];
 u32 l2_static_used;
 u32 *l2_free; // tables given back and granted, linked through their first word
 
+// A coarse table is cleared before it is linked, whether it was given back
+// or granted: 32 store-multiples of eight zero registers, each 32 bytes, an
+// eighth of an instruction per word and about 45 for the kilobyte with the
+// registers' set-up, against about 100 for memset's loop.
+void clear_l2(u32 *t)
+{
+	static_assert(L2_SIZE == 32 * 32);
+	register u32 z0 asm("r2") = 0, z1 asm("r3") = 0, z2 asm("r4") = 0, z3 asm("r5") = 0;
+	register u32 z4 asm("r6") = 0, z5 asm("r7") = 0, z6 asm("r8") = 0, z7 asm("r9") = 0;
+	asm volatile(".rept 32\n\t"
+		     "stmia %[t]!, {r2-r9}\n\t"
+		     ".endr"
+		     : [t] "+r"(t)
+		     : "r"(z0), "r"(z1), "r"(z2), "r"(z3), "r"(z4), "r"(z5), "r"(z6), "r"(z7)
+		     : "memory");
+}
+
 void free_l2(u32 *t)
 {
 	t[0] = (u32)l2_free;
@@ -46,7 +63,7 @@ u32 *alloc_l2()
 	} else {
 		return nullptr;
 	}
-	__builtin_memset(t, 0, L2_SIZE); // lib.cc's, 128 bytes per pass
+	clear_l2(t);
 	return t;
 }
 

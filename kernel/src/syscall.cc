@@ -77,6 +77,21 @@ int sys_map(thread *t)
 	return r;
 }
 
+} // namespace
+
+// entry.S's one-page map, whose checks passed, where the megabyte has no
+// coarse table yet. Like sys_map, it flushes also when no table is left.
+extern "C" int map_in_new_table(thread *target, u32 phys, u32 virt, u32 flags)
+{
+	u32 ap = flags == MAP_USR_RW ? L2_AP_USER_RW : L2_AP_USER_RO;
+	if (map_page_new_table(&target->as, virt, phys, ap))
+		return 0;
+	cp15::flush_all();
+	return E_NOMEM;
+}
+
+namespace {
+
 int sys_unmap(thread *t)
 {
 	const u32 *a = t->ctx.r;
@@ -207,9 +222,11 @@ constexpr operation operations[OP_COUNT + 1] = {
 }
 ;
 
-// Where an svc of the message entry code returns to: entry.S sends it to
-// handle_ipc, every other svc here.
-extern "C" const u32 ipc_return = KIP_ADDRESS + KIP_ENTRY_OFFSET + OP_IPC * KIP_ENTRY_SIZE + 4;
+// entry.S sends an svc of the message entry code to handle_ipc, and runs a
+// one-page map or unmap by the pager itself; every other svc comes here.
+static_assert(KIP_ENTRY_RETURN(OP_IPC) == KIP_ADDRESS + KIP_ENTRY_OFFSET + 4 &&
+	      KIP_ENTRY_RETURN(OP_MAP) - KIP_ENTRY_RETURN(OP_IPC) == 8 &&
+	      KIP_ENTRY_RETURN(OP_UNMAP) - KIP_ENTRY_RETURN(OP_IPC) == 16);
 
 extern "C" void handle_svc(regs *f)
 {

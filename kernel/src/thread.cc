@@ -27,17 +27,20 @@ bool accepts(const thread *receiver, const thread *sender)
 	return receiver->recv_from == TID_ANY || receiver->recv_from == sender->tid;
 }
 
-// A message is six words: two load/store-multiple pairs of three.
+// A message is six words: two load/store-multiple pairs of three. The
+// asm names the twelve words it reads and writes, no other memory, so the
+// fields around stay in registers across it.
 static_assert(sizeof(thread::msg) == 24);
+using msg_words = u32[6];
 void copy_msg(u32 *dst, const u32 *src)
 {
-	asm volatile("ldmia %1!, {r2, r3, r12}\n\t"
-		     "stmia %0!, {r2, r3, r12}\n\t"
-		     "ldmia %1, {r2, r3, r12}\n\t"
-		     "stmia %0, {r2, r3, r12}"
-		     : "+r"(dst), "+r"(src)
-		     :
-		     : "r2", "r3", "r12", "memory");
+	asm("ldmia %1!, {r2, r3, r12}\n\t"
+	    "stmia %0!, {r2, r3, r12}\n\t"
+	    "ldmia %1, {r2, r3, r12}\n\t"
+	    "stmia %0, {r2, r3, r12}"
+	    : "+r"(dst), "+r"(src), "=m"(*(msg_words *)dst)
+	    : "m"(*(const msg_words *)src)
+	    : "r2", "r3", "r12");
 }
 
 // What every delivery ends with, a send's or the kernel's fault message
@@ -45,10 +48,13 @@ void copy_msg(u32 *dst, const u32 *src)
 // and the receiver learns what else a receive tells it here, the one place:
 // the sender's id goes back in r1, which the ipc stub stores in the utcb
 // (q7/abi/ipc.h).
-void received(thread *receiver, const thread *sender)
+// The sender's id comes as a value, read before the message was written:
+// the stores into the receiver's registers might otherwise have it read
+// again.
+void received(thread *receiver, s32 sender)
 {
 	receiver->ctx.r[0] = 0;
-	receiver->ctx.r[1] = (u32)sender->tid;
+	receiver->ctx.r[1] = (u32)sender;
 	receiver->recv_from = TID_NONE;
 	receiver->state = T_READY;
 	bench_delivered(receiver, &receiver->ctx.r[3]);
@@ -56,17 +62,19 @@ void received(thread *receiver, const thread *sender)
 
 void deliver(thread *receiver, const thread *sender, const u32 *msg)
 {
+	const s32 tid = sender->tid;
 	copy_msg(&receiver->ctx.r[3], msg);
-	received(receiver, sender);
+	received(receiver, tid);
 }
 
 void receive(thread *t);
 
 // An ipc whose send has been taken: on with its receive phase, or done.
-// The result of a receive is set when its message comes.
-void ipc_send_done(thread *sender)
+// The result of a receive is set when its message comes. `from` is the
+// sender's recv_from, which the message path has in a register still.
+void ipc_send_done(thread *sender, s32 from)
 {
-	if (sender->recv_from != TID_NONE) {
+	if (from != TID_NONE) {
 		receive(sender);
 	} else {
 		sender->ctx.r[0] = 0;
@@ -84,7 +92,7 @@ void send_done(thread *sender)
 		sender->state = sender->msg[0] == IPC_TAG_EXCEPTION ? T_HELD : T_READY;
 		return;
 	}
-	ipc_send_done(sender);
+	ipc_send_done(sender, sender->recv_from);
 }
 
 // Hands `sender`'s message to `to` at once if `to` waits for it (true),
@@ -205,9 +213,9 @@ void thread_stop(thread *t)
 namespace {
 
 // The two phases of an ipc; inline in both of its callers.
-[[gnu::always_inline]] inline void ipc_phases(thread *t, s32 to, s32 from)
+[[gnu::always_inline]] inline void ipc_phases(thread *t, s32 to, s32 from, u32 tag)
 {
-	if (int r = call_checks::check_ipc(board, t->tid, to, from, t->ctx.r[3])) {
+	if (int r = call_checks::check_ipc(board, t->tid, to, from, tag)) {
 		fail(t, r);
 		return;
 	}
@@ -218,7 +226,7 @@ namespace {
 		// from the sender's, with nothing staged in t->msg.
 		if (dest->state == T_RECEIVING && accepts(dest, t)) {
 			deliver(dest, t, &t->ctx.r[3]);
-			ipc_send_done(t);
+			ipc_send_done(t, from);
 			return;
 		}
 		copy_msg(t->msg, &t->ctx.r[3]);
@@ -234,7 +242,7 @@ namespace {
 
 void ipc(thread *t, s32 to, s32 from)
 {
-	ipc_phases(t, to, from);
+	ipc_phases(t, to, from, t->ctx.r[3]);
 }
 
 namespace {
@@ -288,7 +296,7 @@ void raise_fault(thread *t, u32 pc, u32 fsr, u32 far)
 		t->recv_from = TID_NONE;
 		pager->ctx.r[3] = IPC_TAG_PAGE_FAULT;
 		__builtin_memcpy(&pager->ctx.r[4], &k, sizeof(k));
-		received(pager, t);
+		received(pager, k.tid);
 		return;
 	}
 	t->msg[0] = IPC_TAG_PAGE_FAULT;
@@ -397,10 +405,10 @@ void run_next_in_slice()
 
 // The message path in one piece, with nothing called: a round trip between
 // two tasks runs it twice.
-extern "C" void handle_ipc(thread *t)
+extern "C" void handle_ipc(s32 to, s32 from, thread *t, u32 tag)
 {
 	bench_ipc(t);
-	ipc_phases(t, (s32)t->ctx.r[0], (s32)t->ctx.r[1]);
+	ipc_phases(t, to, from, tag);
 	// The pager waits again, the task it served is ready and its slice
 	// goes on: straight back to that task, as schedule would pick it.
 	if (t == &threads[PAGER_TID] && t->state != T_READY && !slice_over) {

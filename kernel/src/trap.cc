@@ -80,24 +80,26 @@ u32 abort_kind(u32 fsr)
 
 } // namespace
 
+// A task's data abort, nearly always a page fault for its pager: entry.S
+// comes here with it straight.
+extern "C" void handle_data_abort(regs *f)
+{
+	if (!from_user(f))
+		panic("abort in the kernel", f, cp15::read_dfsr(), cp15::read_far());
+	raise_abort(current, f->pc, cp15::read_dfsr(), cp15::read_far(), 0);
+	run_next_in_slice();
+}
+
 extern "C" void handle_exception(regs *f, u32 kind)
 {
-	if (!from_user(f)) {
-		u32 fsr = kind == EXC_DATA ? cp15::read_dfsr() : cp15::read_ifsr();
-		panic(kind == EXC_IRQ ? "interrupt in the kernel" : "abort in the kernel", f, fsr,
+	if (!from_user(f))
+		panic(kind == EXC_IRQ ? "interrupt in the kernel" : "abort in the kernel", f, cp15::read_ifsr(),
 		      cp15::read_far());
-	}
 	// entry.S takes 4 from the return address of every undefined
 	// instruction; in Thumb state it points only 2 past the instruction.
 	if (kind == EXC_UNDEF && (f->cpsr & PSR_T))
 		f->pc += 2;
 	thread *t = current;
-	// A task's data abort, nearly always a page fault for its pager, first.
-	if (kind == EXC_DATA) {
-		raise_abort(t, f->pc, cp15::read_dfsr(), cp15::read_far(), 0);
-		run_next_in_slice();
-		return;
-	}
 	bool rotate = false;
 	switch (kind) {
 	case EXC_IRQ:

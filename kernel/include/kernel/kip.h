@@ -2,14 +2,15 @@
 // vector from, the entry code its slots point to, and the current-utcb word.
 #pragma once
 
+#include <kernel/fast_calls.h>
 #include <kernel/kip_clock.h>
 #include <q7/abi/ops.h>
 #include <q7/api/kip.h>
 
 // The entry code: one entry per operation, numbered by the table's enum
-// (q7/abi/ops.h), so entry OP_<ID> is "svc #OP_<ID>; bx lr".
-#define KIP_ENTRY_OFFSET 0x300u // entry code, after the kip record
-#define KIP_ENTRY_SIZE	 8u
+// (q7/abi/ops.h), so entry OP_<ID> is "svc #OP_<ID>; bx lr". Its place and
+// size, and the numbers the svc entry tells apart: kernel/fast_calls.h.
+static_assert(OP_IPC == OP_NUMBER_IPC && OP_MAP == OP_NUMBER_MAP && OP_UNMAP == OP_NUMBER_UNMAP);
 
 struct kip_page {
 	kip k; // 0x000

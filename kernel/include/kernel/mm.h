@@ -4,12 +4,12 @@
 #pragma once
 
 #include <kernel/arch.h>
+#include <kernel/fast_calls.h>
 #include <q7/abi/errno.h>
 #include <q7/arch/arm/types.h>
 #include <q7/arch/arm/v5/mm.h>
 #include <q7/lib/call_checks.h>
 
-#define SECTION_SHIFT 20
 #define SECTION_SIZE  (1u << SECTION_SHIFT)
 
 // Physical memory: RAM from 0, at most 128 MB (all the pager's window and
@@ -29,6 +29,7 @@
 #define L1_ENTRIES   4096
 #define L1_COARSE    0x11u	// coarse table, domain 0 (bit 4 should be one on this core)
 #define L1_SECTION   0x12u	// section, domain 0
+static_assert((L1_COARSE & 3) == L1_TYPE_COARSE); // kernel/fast_calls.h
 #define L1_AP_KERNEL (1u << 10) // privileged read-write, no user access
 #define L1_CACHED    0xcu	// write-back
 
@@ -39,6 +40,8 @@
 #define L2_AP_KERNEL  0x550u	// every AP field 0b01: privileged only
 #define L2_AP_USER_RO PTE_AP_RO // 0b10: user read-only
 #define L2_AP_USER_RW PTE_AP_RW // 0b11: user read-write
+static_assert(PTE_LOW_RW == (L2_AP_USER_RW | L2_CACHED | PTE_SMALL_PAGE) &&
+	      PTE_LOW_RO == (L2_AP_USER_RO | L2_CACHED | PTE_SMALL_PAGE)); // kernel/fast_calls.h
 
 // The RAM the board really has, in bytes: a whole number of megabytes,
 // at most RAM_SIZE. Set by ram_detect.

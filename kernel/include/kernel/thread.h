@@ -2,6 +2,7 @@
 #pragma once
 
 #include <kernel/arch.h>
+#include <kernel/fast_calls.h>
 #include <kernel/mm.h>
 #include <q7/abi/errno.h>
 #include <q7/lib/list.h>
@@ -36,6 +37,10 @@ static_assert(offsetof(thread, ctx) == 0);
 // A power of two: threads[tid] is one shift of the id, folded into the load
 // of each field, on every path that names a thread by id.
 static_assert(sizeof(thread) == 128);
+// What entry.S's one-page map and unmap read (kernel/fast_calls.h).
+static_assert(sizeof(thread) == 1u << THREAD_SHIFT && offsetof(thread, state) == THREAD_STATE_OFFSET &&
+	      offsetof(thread, as) + offsetof(space, l1) == THREAD_L1_OFFSET && T_FREE == THREAD_STATE_FREE &&
+	      T_STOPPED == THREAD_STATE_STOPPED && MAX_THREADS == THREAD_COUNT && PAGER_TID == 0);
 
 extern thread threads[MAX_THREADS];
 extern thread *current;
@@ -77,9 +82,10 @@ void run_next(bool rotate);
 // run_next(false), the pager's turn after a task's fault without the rest
 // of the pick.
 void run_next_in_slice();
-// An svc of the message entry code: the ipc (its arguments in t->ctx.r[0]
-// and r[1]) and then run_next.
-extern "C" void handle_ipc(thread *t);
+// An svc of the message entry code: the ipc and then run_next. entry.S
+// passes the arguments as the svc found them in r0, r1 and r3 (the tag),
+// the caller's record in r2.
+extern "C" void handle_ipc(s32 to, s32 from, thread *t, u32 tag);
 
 // The board as the argument checks see it.
 struct board_view {

@@ -130,6 +130,37 @@ void bad_arguments()
 	}
 }
 
+// The pager's own maps of a free frame into its window, along every way a
+// map and an unmap of one page take through the kernel and past them: the
+// first page of a megabyte with no coarse table yet, a read-only alias in
+// the same megabyte, an unmap and the same again, an unmap where no table
+// ever was, and a map and unmap of two pages. What is stored through one
+// address must be read back through the other.
+void window_maps()
+{
+	constexpr u32 frame = bad_calls::FREE_FRAME, pattern = 0x0dd5ca1eu;
+	char *const va = (char *)(PAGER_WINDOW + frame), *const alias = va + PAGE_SIZE;
+	// The window's last megabyte, whose frames this pager never touches.
+	void *const untouched = (void *)(PAGER_WINDOW_END - 0x100000);
+	int bad = 0;
+	auto expect = [&bad](int r, int step) {
+		if (r != 0 && bad == 0)
+			bad = step;
+	};
+	expect(q7_map((void *)frame, va, 1, MAP_USR_RW, PAGER_TID), 1);
+	*(volatile u32 *)va = pattern;
+	expect(q7_map((void *)frame, alias, 1, MAP_USR_RO, PAGER_TID), 2);
+	expect(*(volatile u32 *)alias == pattern ? 0 : -1, 3);
+	expect(q7_unmap(va, 1, PAGER_TID), 4);
+	expect(q7_unmap(va, 1, PAGER_TID), 5);
+	expect(q7_unmap(untouched, 1, PAGER_TID), 6);
+	expect(q7_unmap(alias, 1, PAGER_TID), 7);
+	expect(q7_map((void *)frame, va, 2, MAP_USR_RW, PAGER_TID), 8);
+	expect(*(volatile u32 *)va == pattern ? 0 : -1, 9);
+	expect(q7_unmap(va, 2, PAGER_TID), 10);
+	verdict(pager_verdicts, bad == 0, "window maps of one page and two, failing step", (u32)bad);
+}
+
 // Room for every image a boot can hold: one per thread.
 char desc[sizeof(bootdesc) + 8 * sizeof(svc_image)];
 u32 next_frame = 0x01000000;
@@ -177,8 +208,10 @@ int pager()
 	print("bringup: grant", q7_kmem_grant(bad_calls::GRANTED_PFN, bad_calls::GRANTED_PAGES), true);
 
 	for (int i = 1; i < bd->total_images; i++) {
-		if (i == 2)
+		if (i == 2) {
 			bad_arguments();
+			window_maps();
+		}
 		task_ids ids = {-1, -1};
 		int r = q7_thread_control(THREAD_CREATE, &ids);
 		r |= q7_exchange_registers(TASK_IMAGE_BASE, TASK_START_SP, PAGER_TID, ids.tid);
