@@ -192,20 +192,9 @@ int free_page_count(void)
 	return (int)allocator.free_pages;
 }
 
-// Every frame of file's page cache that was handed to task tid goes back to
-// the allocator. Each fault reads or copies into a fresh frame for the
-// faulting task alone, so such a frame is held by that task only: by its
-// one mapping (count 0), or by none once a private copy replaced that
-// mapping (count -1). The one frame tasks share, the zero page, is in no
-// page cache.
-static void give_back_frames(vm_file *file, int tid)
-{
-	for (page &p : list_entries(&file->page_cache_list, &page::list))
-		if (p.holder == tid)
-			give_back_frame(&p);
-}
-
-void give_back_frame(page *p)
+// One frame back to the allocator, out of its object's page cache. Inline in
+// the stop's loop, which runs once a frame the task held.
+static inline void release_frame(page *p)
 {
 	if (p->count > 0)
 		BUG();
@@ -218,6 +207,24 @@ void give_back_frame(page *p)
 	p->holder = 0;
 	if (free_page((void *)(unsigned long)((u32)(p - page_array) << PAGE_SHIFT)) < 0)
 		BUG();
+}
+
+// Every frame of file's page cache that was handed to task tid goes back to
+// the allocator. Each fault reads or copies into a fresh frame for the
+// faulting task alone, so such a frame is held by that task only: by its
+// one mapping (count 0), or by none once a private copy replaced that
+// mapping (count -1). The one frame tasks share, the zero page, is in no
+// page cache.
+static void give_back_frames(vm_file *file, int tid)
+{
+	for (page &p : list_entries(&file->page_cache_list, &page::list))
+		if (p.holder == tid)
+			release_frame(&p);
+}
+
+void give_back_frame(page *p)
+{
+	release_frame(p);
 }
 
 // The task's frames, its zero-page references, its region and shadow
