@@ -104,7 +104,12 @@ void vm_file_pager_read_page(fault_data *fault, void *dest_page)
 	if (in_file) {
 		void *file_page = (void *)(unsigned long)(file->inode.i_addr + offset);
 		void *src = q7_map_helper(file_page, 1);
-		memcpy(dest_page, src, in_file);
+		// Both pages are whole frames in the window (the kernel maps no
+		// other): a whole page goes as a frame's copy.
+		if (in_file == PAGE_SIZE)
+			copy_frame(dest_page, src);
+		else
+			memcpy(dest_page, src, in_file);
 		q7_unmap_helper(src, 1);
 	}
 	// Past the object's end lies whatever the kernel loaded next; a task
@@ -200,7 +205,7 @@ static int copy_mapped_page(fault_data *fault)
 
 	void *new_va = q7_map_helper((void *)(unsigned long)new_pa, 1);
 	void *va = q7_map_helper((void *)(unsigned long)pa, 1);
-	memcpy(new_va, va, PAGE_SIZE);
+	copy_frame(new_va, va);
 	q7_unmap(va, 1, self_tid());
 	q7_unmap(new_va, 1, self_tid());
 
@@ -304,7 +309,7 @@ STEP int anon_page(fault_data *fault)
 	void *vaddr = phys_to_virt((void *)(unsigned long)paddr);
 
 	q7_map((void *)(unsigned long)paddr, vaddr, 1, MAP_USR_RW, self_tid());
-	memset(vaddr, 0, PAGE_SIZE);
+	clear_frame(vaddr);
 	q7_unmap(vaddr, 1, self_tid());
 	map_into_task(paddr, fault, MAP_USR_RW);
 	// The zero-page mapping just replaced gives its reference back, so the

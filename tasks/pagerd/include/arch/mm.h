@@ -60,3 +60,9 @@ inline void classify_fault(fault_data *fault)
 void set_generic_fault_params(fault_data *fault);
 // A fault message's record, in the caller's copy of the message registers.
 void page_fault_handler(aligned_fault_kdata *fkdata);
+
+// A whole frame copied or cleared through the pager's window: both pages
+// mapped and page-aligned. The fault path's fill, at the fewest instructions
+// the core needs for it.
+void copy_frame(void *to, const void *from);
+void clear_frame(void *page);
