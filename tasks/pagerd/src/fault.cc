@@ -237,7 +237,7 @@ static int read_private_page(fault_data *fault)
 STEP int serve_file_page(fault_data *fault)
 {
 	bool priv = fault->vma->flags & VMA_PRIVATE;
-	bool mapped = vm_prot_flags(fault->kdata->pte) & VM_READ;
+	bool mapped = fault->prot & VM_READ;
 
 	if (fault->reason & VM_READ)
 		return read_into_new_frame(fault);
@@ -260,7 +260,7 @@ STEP int serve_file_page(fault_data *fault)
 // is served as a first read.
 STEP int served_already(const fault_data *fault)
 {
-	const u32 prot = vm_prot_flags(fault->kdata->pte);
+	const u32 prot = fault->prot;
 	if ((fault->reason & VM_READ) && (prot & VM_READ))
 		return refusal("Read fault on a mapped page", fault);
 	if ((fault->reason & VM_WRITE) && (prot & VM_WRITE))
@@ -281,8 +281,16 @@ STEP int file_page(fault_data *fault)
 	return err;
 }
 
+// The out-of-line entries take a record their caller filled, so they read
+// the descriptor's access from its pte themselves.
+static void set_prot(fault_data *fault)
+{
+	fault->prot = vm_prot_flags(fault->kdata->pte);
+}
+
 int do_file_page(fault_data *fault)
 {
+	set_prot(fault);
 	return file_page(fault);
 }
 
@@ -323,6 +331,7 @@ STEP int anon_page(fault_data *fault)
 
 int do_anon_page(fault_data *fault)
 {
+	set_prot(fault);
 	return anon_page(fault);
 }
 
@@ -339,11 +348,14 @@ static void refuse(fault_data *fault)
 // task's fault between: a page may fault again once another task ran.
 #define SAME_FAULT_LIMIT 3 // times in a row the same fault is served
 
+// The page and the reason in one word: a reason's bits lie in a page's
+// offset, which a page address leaves clear.
+static_assert((VM_READ | VM_WRITE | VM_EXEC) <= PAGE_MASK);
+
 static struct {
 	int tid;
-	u32 page;
-	u32 reason;
-	int served; // times in a row, this one included
+	u32 page_reason; // the page's address | the reason
+	int served;	 // times in a row, this one included
 } last_fault;
 
 void forget_last_fault(void)
@@ -356,11 +368,10 @@ void forget_last_fault(void)
 // served SAME_FAULT_LIMIT times in a row already.
 STEP bool no_progress(const fault_data *fault)
 {
-	u32 page = page_address(fault);
-	if (last_fault.tid == fault->task->tid && last_fault.page == page &&
-	    last_fault.reason == fault->reason)
+	u32 page_reason = page_address(fault) | fault->reason;
+	if (last_fault.tid == fault->task->tid && last_fault.page_reason == page_reason)
 		return ++last_fault.served > SAME_FAULT_LIMIT;
-	last_fault = {fault->task->tid, page, fault->reason, 1};
+	last_fault = {fault->task->tid, page_reason, 1};
 	return false;
 }
 
@@ -437,9 +448,11 @@ static tcb *lookup_task(int tid)
 
 static vm_area *lookup_vma(tcb *task, u32 address)
 {
+	// A region is kept only with its task, so a kept region of this task
+	// is never none.
 	vm_area *vma = last_lookup.vma;
 	u32 pfn = address >> PAGE_SHIFT;
-	if (task == last_lookup.task && vma && vma->pfn_start <= pfn && pfn < vma->pfn_end)
+	if (task == last_lookup.task && pfn - vma->pfn_start < vma->pfn_end - vma->pfn_start)
 		return vma;
 	vma = find_vma(address, &task->vm_area_list);
 	if (vma)
@@ -449,6 +462,7 @@ static vm_area *lookup_vma(tcb *task, u32 address)
 
 void do_page_fault(fault_data *fault)
 {
+	set_prot(fault);
 	serve_fault(fault);
 }
 
