@@ -84,7 +84,7 @@ static int cache_page(page *p, vm_file *owner, u32 f_offset, const fault_data *f
 
 // Fills frame paddr with the faulting page of the region's object, through
 // a mapping in the pager's own space made and removed here.
-static void read_object_page(fault_data *fault, u32 paddr)
+STEP void read_object_page(fault_data *fault, u32 paddr)
 {
 	void *vaddr = phys_to_virt((void *)(unsigned long)paddr);
 	q7_map((void *)(unsigned long)paddr, vaddr, 1, MAP_USR_RW, self_tid());
@@ -162,7 +162,7 @@ vm_area *copy_on_write_vma(fault_data *fault)
 
 // Fills fresh frame paddr with the faulting object page, maps it in the
 // task with map_flags and records it as a page of record_in's object.
-static int fill_new_frame(fault_data *fault, u32 paddr, vm_area *record_in, u32 map_flags)
+STEP int fill_new_frame(fault_data *fault, u32 paddr, vm_area *record_in, u32 map_flags)
 {
 	read_object_page(fault, paddr);
 	map_into_task(paddr, fault, map_flags);
