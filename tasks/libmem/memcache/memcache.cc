@@ -23,12 +23,12 @@ mem_cache *too_small(void)
 
 } // namespace
 
-namespace {
-
-// find_and_set_first_free_bit from word w on, every word below it full.
-inline int set_first_free_bit_from(u32 *word, unsigned int limit, unsigned int w)
+// Scans from bit 0 so that allocation always takes the lowest free slot:
+// full words are passed over whole, and the lowest clear bit of the first
+// other word is found by counting zeros.
+int find_and_set_first_free_bit(u32 *word, unsigned int limit)
 {
-	for (; w * 32 < limit; w++) {
+	for (unsigned int w = 0; w * 32 < limit; w++) {
 		if (word[w] == ~0U)
 			continue;
 		unsigned int i = w * 32 + (unsigned int)__builtin_ctz(~word[w]);
@@ -38,23 +38,6 @@ inline int set_first_free_bit_from(u32 *word, unsigned int limit, unsigned int w
 		return (int)i;
 	}
 	return -1;
-}
-
-// A cache that counts a free slot its bitmap lacks: its records are broken.
-[[noreturn]] void bitmap_anomaly(const char *func, int line)
-{
-	printf("Error: Anomaly in cache occupied state.\nBitmap full although cache->free > 0\n");
-	__bug(__FILE__, func, line);
-}
-
-} // namespace
-
-// Scans from bit 0 so that allocation always takes the lowest free slot:
-// full words are passed over whole, and the lowest clear bit of the first
-// other word is found by counting zeros.
-int find_and_set_first_free_bit(u32 *word, unsigned int limit)
-{
-	return set_first_free_bit_from(word, limit, 0);
 }
 
 int check_and_clear_bit(u32 *word, int bit)
@@ -120,20 +103,10 @@ void *mem_cache_alloc(mem_cache *cache)
 		return 0;
 	cache->free--;
 	int bit = find_and_set_first_free_bit(cache->bitmap, cache->total);
-	if (bit < 0)
-		bitmap_anomaly(__func__, __LINE__);
-	return (void *)(cache->start + bit * cache->struct_size);
-}
-
-void *mem_cache_alloc_from(mem_cache *cache, u32 *first_word)
-{
-	if (cache->free <= 0)
-		return 0;
-	cache->free--;
-	int bit = set_first_free_bit_from(cache->bitmap, cache->total, *first_word);
-	if (bit < 0)
-		bitmap_anomaly(__func__, __LINE__);
-	*first_word = (u32)bit / 32;
+	if (bit < 0) {
+		printf("Error: Anomaly in cache occupied state.\nBitmap full although cache->free > 0\n");
+		BUG();
+	}
 	return (void *)(cache->start + bit * cache->struct_size);
 }
 

@@ -24,10 +24,6 @@ static_assert(offsetof(mem_cache, bitmap) == 0x1c);
 mem_cache *mem_cache_init(void *start, int cache_size, int struct_size, unsigned int aligned);
 // The lowest free slot, contents untouched; none when the cache is full.
 void *mem_cache_alloc(mem_cache *cache);
-// mem_cache_alloc for an owner that keeps *first_word, a bitmap word below
-// which every word is full (lowering it at each free below): the scan starts
-// there, and *first_word becomes the word the slot was found in.
-void *mem_cache_alloc_from(mem_cache *cache, u32 *first_word);
 void *mem_cache_zalloc(mem_cache *cache);
 // 0, or -1 (with a message) for an address that is not a slot in use.
 int mem_cache_free(mem_cache *cache, void *addr);

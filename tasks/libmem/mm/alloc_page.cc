@@ -148,25 +148,13 @@ mem_cache *new_record_cache(page_allocator *p, void *page)
 	return cache;
 }
 
-// A slot of `cache` as a record that knows its cache, or none when full:
-// the lowest free slot, found from the first word its tail says may have one.
+// A slot of `cache` as a record that knows its cache, or none when full.
 page_area *take_record(mem_cache *cache)
 {
-	page_area *area = (page_area *)mem_cache_alloc_from(cache, &tail_of(cache)->first_free_word);
+	page_area *area = (page_area *)mem_cache_alloc(cache);
 	if (area)
 		area->cache = cache;
 	return area;
-}
-
-// Gives record `area` back to its cache; the word of its slot has a free bit
-// again, so the scan of the next take starts no higher.
-void give_record(mem_cache *cache, page_area *area)
-{
-	u32 i = (u32)(((unsigned long)area - cache->start) / sizeof(page_area));
-	mem_cache_free_slot(cache, area, i);
-	u32 &first = tail_of(cache)->first_free_word;
-	if (i / 32 < first)
-		first = i / 32;
 }
 
 // The free area that holds page frame `pfn`, which lies in one: the last
@@ -302,7 +290,7 @@ void move_record(page_allocator *p, page_area *from, mem_cache *to)
 	area->numpages = from->numpages;
 	p->index.area_at[slot(&p->index, area->pfn)] = area;
 	mem_cache *old = from->cache;
-	give_record(old, from);
+	mem_cache_free_sized<sizeof(page_area)>(old, from);
 	note_freed(p, old);
 }
 
@@ -364,7 +352,7 @@ mem_cache *new_allocator_startup_cache(unsigned long *start)
 	area->pfn = *start >> PAGE_SHIFT;
 	area->numpages = 1;
 	area->used = 1;
-	*tail_of(cache) = {0, 0, 1, 0};
+	*tail_of(cache) = {0, 0, 1};
 	*start += PAGE_SIZE;
 	return cache;
 }
@@ -648,7 +636,7 @@ page_area *merge_free_areas(page_area *before, page_area *after)
 	if (test_frame_bit(p->index.free_start.level[0], i))
 		clear_free_start(&p->index, i);
 	mem_cache *cache = after->cache;
-	give_record(cache, after);
+	mem_cache_free_sized<sizeof(page_area)>(cache, after);
 	if (!mem_cache_is_empty(cache)) {
 		note_freed(p, cache);
 		return before;

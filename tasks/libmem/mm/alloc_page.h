@@ -47,10 +47,8 @@ struct record_tail {
 	mem_cache *next_pinned; // 0x00: the next pinned cache, while this one is
 	u32 flags;		// 0x04: RECORD_*
 	u32 areas_in_use;	// 0x08: its records that describe areas in use
-	u32 first_free_word;	// 0x0c: every bitmap word below it is full, so a
-				// record's take scans from there
 };
-static_assert(sizeof(record_tail) == 16);
+static_assert(sizeof(record_tail) == 12);
 static_assert(sizeof(mem_cache) + 6 * sizeof(u32) + 167 * sizeof(page_area) <=
 	      PAGE_SIZE - sizeof(record_tail));
 

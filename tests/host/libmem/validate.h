@@ -252,13 +252,6 @@ inline std::string page_allocator(u32 start, u32 end, const std::map<u32, u32> *
 		if (t->areas_in_use != in_use)
 			return "a cache's count of areas in use is " + std::to_string(t->areas_in_use) +
 			       ", it holds " + std::to_string(in_use);
-		// A take scans from the tail's first free word: no word below it
-		// may have a free slot, or the take would miss the lowest one.
-		if (t->first_free_word * 32 >= (u32)c->total)
-			return "a cache's first free word lies past its bitmap";
-		for (u32 w = 0; w < t->first_free_word; w++)
-			if (c->bitmap[w] != ~0u)
-				return "a cache's first free word lies past a word with a free slot";
 		if (!startup && c != allocator.spare && !in_use)
 			pinned.insert(c);
 		if (((t->flags & RECORD_PINNED) != 0) != (pinned.count(c) != 0) ||
