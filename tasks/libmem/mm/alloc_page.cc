@@ -417,9 +417,12 @@ STEP page_area *take_from_head(page_allocator *p)
 	if (list_empty(&p->dcache_list))
 		return 0;
 	mem_cache *first = list_entry(p->dcache_list.next, &mem_cache::list);
-	page_area *area = take_record(first);
-	if (area)
+	// take_record, with the slot's take inline.
+	page_area *area = (page_area *)mem_cache_alloc_sized<sizeof(page_area)>(first);
+	if (area) {
+		area->cache = first;
 		note_taken(p, first);
+	}
 	return area;
 }
 

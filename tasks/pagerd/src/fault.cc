@@ -82,17 +82,9 @@ static int cache_page(page *p, vm_file *owner, u32 f_offset, const fault_data *f
 	return 0;
 }
 
-// Fills frame paddr with the faulting page of the region's object, through
-// a mapping in the pager's own space made and removed here.
-STEP void read_object_page(fault_data *fault, u32 paddr)
-{
-	void *vaddr = phys_to_virt((void *)(unsigned long)paddr);
-	q7_map((void *)(unsigned long)paddr, vaddr, 1, MAP_USR_RW, self_tid());
-	fault->vma->owner->pager->ops.read_page(fault, vaddr);
-	q7_unmap(vaddr, 1, self_tid());
-}
-
-void vm_file_pager_read_page(fault_data *fault, void *dest_page)
+// The boot images' pager: vm_file_pager_read_page, inline in the fault's
+// entry, which reads nearly every object page through it.
+STEP void file_read_page(fault_data *fault, void *dest_page)
 {
 	vm_area *vma = fault->vma;
 	vm_file *file = vma->owner;
@@ -116,6 +108,25 @@ void vm_file_pager_read_page(fault_data *fault, void *dest_page)
 	// must see zeros there, not another image's bytes.
 	if (in_file < PAGE_SIZE)
 		memset((u8 *)dest_page + in_file, 0, PAGE_SIZE - in_file);
+}
+
+void vm_file_pager_read_page(fault_data *fault, void *dest_page)
+{
+	file_read_page(fault, dest_page);
+}
+
+// Fills frame paddr with the faulting page of the region's object, through
+// a mapping in the pager's own space made and removed here.
+STEP void read_object_page(fault_data *fault, u32 paddr)
+{
+	void *vaddr = phys_to_virt((void *)(unsigned long)paddr);
+	q7_map((void *)(unsigned long)paddr, vaddr, 1, MAP_USR_RW, self_tid());
+	auto read_page = fault->vma->owner->pager->ops.read_page;
+	if (read_page == vm_file_pager_read_page)
+		file_read_page(fault, vaddr);
+	else
+		read_page(fault, vaddr);
+	q7_unmap(vaddr, 1, self_tid());
 }
 
 // Boot images are never written back.
