@@ -271,12 +271,13 @@ STEP int serve_file_page(fault_data *fault)
 // is served as a first read.
 STEP int served_already(const fault_data *fault)
 {
-	const u32 prot = fault->prot;
-	if ((fault->reason & VM_READ) && (prot & VM_READ))
+	// Reasons and access share their bits: one test for both cases.
+	const u32 both = fault->reason & fault->prot & (VM_READ | VM_WRITE);
+	if (!both)
+		return 0;
+	if (both & VM_READ)
 		return refusal("Read fault on a mapped page", fault);
-	if ((fault->reason & VM_WRITE) && (prot & VM_WRITE))
-		return refusal("Write fault on a writable page", fault);
-	return 0;
+	return refusal("Write fault on a writable page", fault);
 }
 
 // 0; -12 when no frame or shadow record could be had, nothing then mapped
