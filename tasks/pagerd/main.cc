@@ -13,6 +13,23 @@ struct message {
 	u32 mr[UTCB_MR_COUNT]; // mr[0]: the tag
 };
 
+// The six words in one load-multiple and one store-multiple (the compiler
+// splits a plain copy of the record into two pairs of each, as it keeps
+// registers free): 2 instructions.
+static inline void copy_message(message *to, const utcb *from)
+{
+	static_assert(UTCB_MR_COUNT == 6);
+#ifdef __arm__
+	asm volatile("ldm	%[from], {r0-r5}\n"
+		     "stm	%[to], {r0-r5}\n"
+		     :
+		     : [from] "r"(from->mr), [to] "r"(to->mr)
+		     : "r0", "r1", "r2", "r3", "r4", "r5", "memory");
+#else
+	*to = *(const message *)from->mr;
+#endif
+}
+
 // The pager never answers: the kernel resumes a faulting thread, which
 // retries its access. One case per tag: a new message is one more case.
 void handle_faults(void)
@@ -23,7 +40,8 @@ void handle_faults(void)
 	// is the record the handlers work on, word aligned. Its tid word names
 	// the sender.
 	const utcb *u = __Q7_ARM_Utcb();
-	const message m = *(const message *)u->mr;
+	message m;
+	copy_message(&m, u);
 
 	switch (m.mr[0]) {
 	case IPC_TAG_PAGE_FAULT: {

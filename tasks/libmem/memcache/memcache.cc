@@ -23,23 +23,6 @@ mem_cache *too_small(void)
 
 } // namespace
 
-// Scans from bit 0 so that allocation always takes the lowest free slot:
-// full words are passed over whole, and the lowest clear bit of the first
-// other word is found by counting zeros.
-int find_and_set_first_free_bit(u32 *word, unsigned int limit)
-{
-	for (unsigned int w = 0; w * 32 < limit; w++) {
-		if (word[w] == ~0U)
-			continue;
-		unsigned int i = w * 32 + (unsigned int)__builtin_ctz(~word[w]);
-		if (i >= limit)
-			return -1;
-		word[w] |= 1U << (i % 32);
-		return (int)i;
-	}
-	return -1;
-}
-
 int check_and_clear_bit(u32 *word, int bit)
 {
 	if (!bit_is_set(word, (unsigned int)bit))

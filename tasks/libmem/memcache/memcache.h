@@ -39,8 +39,39 @@ static inline int mem_cache_free_sized(mem_cache *cache, void *addr)
 	return mem_cache_free_slot(cache, addr, ((unsigned long)addr - cache->start) / size);
 }
 
-int find_and_set_first_free_bit(u32 *word, unsigned int limit);
+// Scans from bit 0 so that allocation always takes the lowest free slot:
+// full words are passed over whole, and the lowest clear bit of the first
+// other word is found by counting zeros. Inline for mem_cache_alloc_sized.
+static inline int find_and_set_first_free_bit(u32 *word, unsigned int limit)
+{
+	for (unsigned int w = 0; w * 32 < limit; w++) {
+		if (word[w] == ~0U)
+			continue;
+		unsigned int i = w * 32 + (unsigned int)__builtin_ctz(~word[w]);
+		if (i >= limit)
+			return -1;
+		word[w] |= 1U << (i % 32);
+		return (int)i;
+	}
+	return -1;
+}
+
 int check_and_clear_bit(u32 *word, int bit);
+
+// mem_cache_alloc for a cache whose slots are `size` bytes, inline for an
+// owner's fast path. A cache whose count and bitmap disagree is handed to
+// mem_cache_alloc, which reports it.
+template <unsigned long size>
+static inline void *mem_cache_alloc_sized(mem_cache *cache)
+{
+	if (cache->free <= 0)
+		return 0;
+	int bit = find_and_set_first_free_bit(cache->bitmap, cache->total);
+	if (bit < 0)
+		return mem_cache_alloc(cache);
+	cache->free--;
+	return (void *)(cache->start + (unsigned long)bit * size);
+}
 
 static inline int mem_cache_is_empty(mem_cache *cache)
 {

@@ -60,20 +60,35 @@ inline void clear_free_start(page_index *x, u32 i)
 		x->lowest_free = frame_bits_next(&x->free_start, i);
 }
 
-// Notes where `area`, listed, starts, and whether it is free.
-void index_start(page_index *x, page_area *area)
+// Notes that `area` starts at index i, in the area table, whose page that
+// entry lies in is mapped first if it is not yet.
+__attribute__((always_inline)) inline void index_area_at(page_index *x, u32 i, page_area *area)
 {
-	u32 i = slot(x, area->pfn);
 	u32 page = (u32)((u8 *)&x->area_at[i] - x->pages) / PAGE_SIZE;
 	if (!test_frame_bit(x->mapped, page)) {
 		q7_map_helper(virt_to_phys(x->pages + page * PAGE_SIZE), 1);
 		set_frame_bit(x->mapped, page);
 	}
 	x->area_at[i] = area;
+}
+
+// Notes where `area`, listed, starts, and whether it is free.
+void index_start(page_index *x, page_area *area)
+{
+	u32 i = slot(x, area->pfn);
+	index_area_at(x, i, area);
 	if (area->used)
 		set_frame_bit(x->used_start, i);
 	else
 		note_free_start(x, i);
+}
+
+// index_start of an area in use, inline for the blocks alloc_page cuts.
+__attribute__((always_inline)) inline void index_used_start(page_index *x, page_area *area)
+{
+	u32 i = slot(x, area->pfn);
+	index_area_at(x, i, area);
+	set_frame_bit(x->used_start, i);
 }
 
 inline u32 &areas_in_use(mem_cache *cache)
@@ -402,9 +417,12 @@ STEP page_area *take_from_head(page_allocator *p)
 	if (list_empty(&p->dcache_list))
 		return 0;
 	mem_cache *first = list_entry(p->dcache_list.next, &mem_cache::list);
-	page_area *area = take_record(first);
-	if (area)
+	// take_record, with the slot's take inline.
+	page_area *area = (page_area *)mem_cache_alloc_sized<sizeof(page_area)>(first);
+	if (area) {
+		area->cache = first;
 		note_taken(p, first);
+	}
 	return area;
 }
 
@@ -438,7 +456,7 @@ STEP page_area *cut_from_top(page_allocator *p, page_area &area, u32 want, list_
 	block->used = 1;
 	count_in_use(p, block);
 	list_add_tail(&block->list, next);
-	index_start(&p->index, block);
+	index_used_start(&p->index, block);
 	p->free_pages -= want;
 	return block;
 }

@@ -89,9 +89,22 @@ void forget_last_fault(void);
 // fault's lookup found are not to be taken for the next one's.
 void forget_last_lookup(void);
 
-// The shared zero page (src/zpage).
+// The shared zero page (src/zpage): its frame and that frame's record, set
+// once by init_zero_page. The accessors are inline, since the anonymous
+// faults ask for them every time.
 int init_zero_page(void);
-u32 get_zero_page(void);
+extern u32 zpage_p;
+extern page *zpage;
+// A reference taken: one more task page shows the zero page.
+inline u32 get_zero_page(void)
+{
+	zpage->count++;
+	return zpage_p;
+}
 // The zero page's frame, without taking a reference.
-u32 zero_page_address(void);
+inline u32 zero_page_address(void)
+{
+	return zpage_p;
+}
+// A reference given back; the count never falls below the pager's own.
 void put_zero_page(void);

@@ -82,17 +82,9 @@ static int cache_page(page *p, vm_file *owner, u32 f_offset, const fault_data *f
 	return 0;
 }
 
-// Fills frame paddr with the faulting page of the region's object, through
-// a mapping in the pager's own space made and removed here.
-static void read_object_page(fault_data *fault, u32 paddr)
-{
-	void *vaddr = phys_to_virt((void *)(unsigned long)paddr);
-	q7_map((void *)(unsigned long)paddr, vaddr, 1, MAP_USR_RW, self_tid());
-	fault->vma->owner->pager->ops.read_page(fault, vaddr);
-	q7_unmap(vaddr, 1, self_tid());
-}
-
-void vm_file_pager_read_page(fault_data *fault, void *dest_page)
+// The boot images' pager: vm_file_pager_read_page, inline in the fault's
+// entry, which reads nearly every object page through it.
+STEP void file_read_page(fault_data *fault, void *dest_page)
 {
 	vm_area *vma = fault->vma;
 	vm_file *file = vma->owner;
@@ -104,13 +96,37 @@ void vm_file_pager_read_page(fault_data *fault, void *dest_page)
 	if (in_file) {
 		void *file_page = (void *)(unsigned long)(file->inode.i_addr + offset);
 		void *src = q7_map_helper(file_page, 1);
-		memcpy(dest_page, src, in_file);
+		// Both pages are whole frames in the window (the kernel maps no
+		// other): a whole page goes as a frame's copy.
+		if (in_file == PAGE_SIZE)
+			copy_frame(dest_page, src);
+		else
+			memcpy(dest_page, src, in_file);
 		q7_unmap_helper(src, 1);
 	}
 	// Past the object's end lies whatever the kernel loaded next; a task
 	// must see zeros there, not another image's bytes.
 	if (in_file < PAGE_SIZE)
 		memset((u8 *)dest_page + in_file, 0, PAGE_SIZE - in_file);
+}
+
+void vm_file_pager_read_page(fault_data *fault, void *dest_page)
+{
+	file_read_page(fault, dest_page);
+}
+
+// Fills frame paddr with the faulting page of the region's object, through
+// a mapping in the pager's own space made and removed here.
+STEP void read_object_page(fault_data *fault, u32 paddr)
+{
+	void *vaddr = phys_to_virt((void *)(unsigned long)paddr);
+	q7_map((void *)(unsigned long)paddr, vaddr, 1, MAP_USR_RW, self_tid());
+	auto read_page = fault->vma->owner->pager->ops.read_page;
+	if (read_page == vm_file_pager_read_page)
+		file_read_page(fault, vaddr);
+	else
+		read_page(fault, vaddr);
+	q7_unmap(vaddr, 1, self_tid());
 }
 
 // Boot images are never written back.
@@ -157,7 +173,7 @@ vm_area *copy_on_write_vma(fault_data *fault)
 
 // Fills fresh frame paddr with the faulting object page, maps it in the
 // task with map_flags and records it as a page of record_in's object.
-static int fill_new_frame(fault_data *fault, u32 paddr, vm_area *record_in, u32 map_flags)
+STEP int fill_new_frame(fault_data *fault, u32 paddr, vm_area *record_in, u32 map_flags)
 {
 	read_object_page(fault, paddr);
 	map_into_task(paddr, fault, map_flags);
@@ -200,7 +216,7 @@ static int copy_mapped_page(fault_data *fault)
 
 	void *new_va = q7_map_helper((void *)(unsigned long)new_pa, 1);
 	void *va = q7_map_helper((void *)(unsigned long)pa, 1);
-	memcpy(new_va, va, PAGE_SIZE);
+	copy_frame(new_va, va);
 	q7_unmap(va, 1, self_tid());
 	q7_unmap(new_va, 1, self_tid());
 
@@ -232,7 +248,7 @@ static int read_private_page(fault_data *fault)
 STEP int serve_file_page(fault_data *fault)
 {
 	bool priv = fault->vma->flags & VMA_PRIVATE;
-	bool mapped = vm_prot_flags(fault->kdata->pte) & VM_READ;
+	bool mapped = fault->prot & VM_READ;
 
 	if (fault->reason & VM_READ)
 		return read_into_new_frame(fault);
@@ -255,12 +271,13 @@ STEP int serve_file_page(fault_data *fault)
 // is served as a first read.
 STEP int served_already(const fault_data *fault)
 {
-	const u32 prot = vm_prot_flags(fault->kdata->pte);
-	if ((fault->reason & VM_READ) && (prot & VM_READ))
+	// Reasons and access share their bits: one test for both cases.
+	const u32 both = fault->reason & fault->prot & (VM_READ | VM_WRITE);
+	if (!both)
+		return 0;
+	if (both & VM_READ)
 		return refusal("Read fault on a mapped page", fault);
-	if ((fault->reason & VM_WRITE) && (prot & VM_WRITE))
-		return refusal("Write fault on a writable page", fault);
-	return 0;
+	return refusal("Write fault on a writable page", fault);
 }
 
 // 0; -12 when no frame or shadow record could be had, nothing then mapped
@@ -276,8 +293,16 @@ STEP int file_page(fault_data *fault)
 	return err;
 }
 
+// The out-of-line entries take a record their caller filled, so they read
+// the descriptor's access from its pte themselves.
+static void set_prot(fault_data *fault)
+{
+	fault->prot = vm_prot_flags(fault->kdata->pte);
+}
+
 int do_file_page(fault_data *fault)
 {
+	set_prot(fault);
 	return file_page(fault);
 }
 
@@ -304,7 +329,7 @@ STEP int anon_page(fault_data *fault)
 	void *vaddr = phys_to_virt((void *)(unsigned long)paddr);
 
 	q7_map((void *)(unsigned long)paddr, vaddr, 1, MAP_USR_RW, self_tid());
-	memset(vaddr, 0, PAGE_SIZE);
+	clear_frame(vaddr);
 	q7_unmap(vaddr, 1, self_tid());
 	map_into_task(paddr, fault, MAP_USR_RW);
 	// The zero-page mapping just replaced gives its reference back, so the
@@ -318,6 +343,7 @@ STEP int anon_page(fault_data *fault)
 
 int do_anon_page(fault_data *fault)
 {
+	set_prot(fault);
 	return anon_page(fault);
 }
 
@@ -334,11 +360,14 @@ static void refuse(fault_data *fault)
 // task's fault between: a page may fault again once another task ran.
 #define SAME_FAULT_LIMIT 3 // times in a row the same fault is served
 
+// The page and the reason in one word: a reason's bits lie in a page's
+// offset, which a page address leaves clear.
+static_assert((VM_READ | VM_WRITE | VM_EXEC) <= PAGE_MASK);
+
 static struct {
 	int tid;
-	u32 page;
-	u32 reason;
-	int served; // times in a row, this one included
+	u32 page_reason; // the page's address | the reason
+	int served;	 // times in a row, this one included
 } last_fault;
 
 void forget_last_fault(void)
@@ -351,11 +380,10 @@ void forget_last_fault(void)
 // served SAME_FAULT_LIMIT times in a row already.
 STEP bool no_progress(const fault_data *fault)
 {
-	u32 page = page_address(fault);
-	if (last_fault.tid == fault->task->tid && last_fault.page == page &&
-	    last_fault.reason == fault->reason)
+	u32 page_reason = page_address(fault) | fault->reason;
+	if (last_fault.tid == fault->task->tid && last_fault.page_reason == page_reason)
 		return ++last_fault.served > SAME_FAULT_LIMIT;
-	last_fault = {fault->task->tid, page, fault->reason, 1};
+	last_fault = {fault->task->tid, page_reason, 1};
 	return false;
 }
 
@@ -432,9 +460,11 @@ static tcb *lookup_task(int tid)
 
 static vm_area *lookup_vma(tcb *task, u32 address)
 {
+	// A region is kept only with its task, so a kept region of this task
+	// is never none.
 	vm_area *vma = last_lookup.vma;
 	u32 pfn = address >> PAGE_SHIFT;
-	if (task == last_lookup.task && vma && vma->pfn_start <= pfn && pfn < vma->pfn_end)
+	if (task == last_lookup.task && pfn - vma->pfn_start < vma->pfn_end - vma->pfn_start)
 		return vma;
 	vma = find_vma(address, &task->vm_area_list);
 	if (vma)
@@ -444,6 +474,7 @@ static vm_area *lookup_vma(tcb *task, u32 address)
 
 void do_page_fault(fault_data *fault)
 {
+	set_prot(fault);
 	serve_fault(fault);
 }
 

@@ -9,8 +9,8 @@
 #include <stdio.h>
 #include <string.h>
 
-static u32 zpage_p;
-static page *zpage;
+u32 zpage_p;
+page *zpage;
 
 int init_zero_page(void)
 {
@@ -26,17 +26,6 @@ int init_zero_page(void)
 	q7_unmap_helper(va, 1);
 	zpage->count++;
 	return 0;
-}
-
-u32 get_zero_page(void)
-{
-	zpage->count++;
-	return zpage_p;
-}
-
-u32 zero_page_address(void)
-{
-	return zpage_p;
 }
 
 void put_zero_page(void)

@@ -342,9 +342,17 @@ TEST_F(page_test, a_data_cache_serves_many_splits_and_goes_back_when_emptied)
 	expect_sound();
 
 	// A slot freed in the full cache brings it back to the head.
+	page_area *merged_away = area_at(blocks[5]);
 	ASSERT_EQ(release(blocks[5]), 0);
 	ASSERT_EQ(release(blocks[6]), 0);
 	EXPECT_EQ(first_dcache(), first);
+	expect_sound();
+	// Blocks go down from the top, so the merge of blocks[6] with the free
+	// blocks[5] above it gave back the record of blocks[5], in the cache's
+	// first words: the next take gets that slot, the lowest free one.
+	u32 again = alloc(1);
+	EXPECT_EQ(area_at(again), merged_away);
+	ASSERT_EQ(release(again), 0);
 	expect_sound();
 
 	for (size_t i = 0; i < blocks.size(); i++) {

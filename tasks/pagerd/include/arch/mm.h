@@ -19,8 +19,9 @@ struct fault_data {
 	u32 address;		    // 0x08: faulting address, not page-aligned
 	vm_area *vma;		    // 0x0c: region holding address, or none
 	tcb *task;		    // 0x10: faulting task
+	u32 prot;		    // 0x14: vm_prot_flags of kdata->pte, set with the reason
 };
-static_assert(sizeof(fault_data) == 20);
+static_assert(sizeof(fault_data) == 24);
 
 // VM_NONE, VM_READ | VM_EXEC or VM_READ | VM_WRITE | VM_EXEC. Inline: the
 // fault path asks up to three times per fault.
@@ -38,12 +39,14 @@ inline u32 vm_prot_flags(pte_t pte)
 	return VM_NONE;
 }
 
-// The reason and address of the fault in fault->kdata: inline, since every
-// fault's entry asks; set_generic_fault_params is the same out of line.
+// The reason, address and descriptor's access of the fault in fault->kdata:
+// inline, since every fault's entry asks; set_generic_fault_params is the
+// same out of line.
 inline void classify_fault(fault_data *fault)
 {
 	aligned_fault_kdata *k = fault->kdata;
 
+	fault->prot = vm_prot_flags(k->pte);
 	if (k->fsr & FSR_PREFETCH) {
 		fault->reason = VM_READ;
 		fault->address = k->faulty_pc;
@@ -54,9 +57,15 @@ inline void classify_fault(fault_data *fault)
 	// page not accessible is served as a read first, so a fault on a
 	// readable page is taken for a store (and refused where the page is
 	// writable already).
-	fault->reason = (vm_prot_flags(k->pte) & VM_READ) ? VM_WRITE : VM_READ;
+	fault->reason = (fault->prot & VM_READ) ? VM_WRITE : VM_READ;
 }
 
 void set_generic_fault_params(fault_data *fault);
 // A fault message's record, in the caller's copy of the message registers.
 void page_fault_handler(aligned_fault_kdata *fkdata);
+
+// A whole frame copied or cleared through the pager's window: both pages
+// mapped and page-aligned. The fault path's fill, at the fewest instructions
+// the core needs for it.
+void copy_frame(void *to, const void *from);
+void clear_frame(void *page);
