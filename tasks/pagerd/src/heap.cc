@@ -114,6 +114,9 @@ void heap_request(int tid, u32 end)
 	if (end < heap->pfn_end << PAGE_SHIFT)
 		lower_end(task, heap, end);
 	heap->pfn_end = end >> PAGE_SHIFT;
+	// A region recorded or its end moved: the fault path forgets the lookup
+	// it kept, as after every change to a task's regions.
+	forget_last_lookup();
 }
 
 void exit_request(int tid, u32 status, u32 how)
