@@ -10,6 +10,7 @@
 #include <q7/abi/calls.h>
 #include <q7/abi/layout.h>
 #include <q7lib/arch/message.h>
+#include <errno.h>
 #include <q7lib/arch/syscalls.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -70,15 +71,15 @@ void *aligned_alloc(size_t alignment, size_t size)
 	return heap_memalign(&__q7_heap, alignment, size);
 }
 
-// 0, or 22 (EINVAL) for an alignment that is no power-of-two multiple of
-// sizeof(void *), or 12 (ENOMEM); *memptr is set only on success.
+// 0, or EINVAL for an alignment that is no power-of-two multiple of
+// sizeof(void *), or ENOMEM; *memptr is set only on success.
 int posix_memalign(void **memptr, size_t alignment, size_t size)
 {
 	if (alignment < sizeof(void *) || (alignment & (alignment - 1)))
-		return 22;
+		return EINVAL;
 	void *p = heap_memalign(&__q7_heap, alignment, size);
 	if (!p)
-		return 12;
+		return ENOMEM;
 	*memptr = p;
 	return 0;
 }
